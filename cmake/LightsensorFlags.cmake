@@ -1,0 +1,41 @@
+# Compile and link flags of the shipped library, in one place.
+include(GNUInstallDirs)
+
+# Warnings for everything the project compiles itself.
+set(LIGHTSENSOR_WARNINGS
+  -Wall -Wextra -Wconversion -Wsign-conversion -Wshadow -Wformat=2
+  -Wcast-qual -Wundef -Wmissing-declarations)
+
+set(LIGHTSENSOR_SANITIZER_FLAGS
+  -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+
+function(lightsensor_apply_library_flags target)
+  target_compile_options(${target} PRIVATE
+    ${LIGHTSENSOR_WARNINGS}
+    -O2
+    # No C++ runtime: nothing may throw, no type info, no unwind tables.
+    -fno-exceptions -fno-rtti
+    -fno-asynchronous-unwind-tables -fno-unwind-tables
+    # Exported functions call each other directly, not through the PLT.
+    -fno-semantic-interposition
+    -fstack-protector-strong
+    -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2)
+  target_link_options(${target} PRIVATE
+    # No crt files: loading and unloading the library run none of its code.
+    -nostartfiles
+    -Wl,-z,now -Wl,-z,relro -Wl,-z,noexecstack -Wl,-z,defs
+    -Wl,--as-needed -Wl,--hash-style=gnu)
+  if(LIGHTSENSOR_SANITIZE)
+    target_compile_options(${target} PRIVATE ${LIGHTSENSOR_SANITIZER_FLAGS})
+    target_link_options(${target} PRIVATE ${LIGHTSENSOR_SANITIZER_FLAGS})
+  endif()
+endfunction()
+
+# Programs and tests around the library: same warnings, sanitizers if asked.
+function(lightsensor_apply_program_flags target)
+  target_compile_options(${target} PRIVATE ${LIGHTSENSOR_WARNINGS})
+  if(LIGHTSENSOR_SANITIZE)
+    target_compile_options(${target} PRIVATE ${LIGHTSENSOR_SANITIZER_FLAGS})
+    target_link_options(${target} PRIVATE ${LIGHTSENSOR_SANITIZER_FLAGS})
+  endif()
+endfunction()

@@ -26,7 +26,9 @@ constexpr int kClosed = -1;
 // library runs none of its code; 0 is a valid (open) descriptor.
 int sensor_fd = kClosed;
 
-bool sensor_is_open() { return sensor_fd >= 0; }
+bool sensor_is_open() {
+  return sensor_fd >= 0;
+}
 
 void log_open_failure(const char* path) {
   syslog(LOG_ERR, kOpenFailedMessage, path);

@@ -17,17 +17,16 @@ constexpr char kRawAttributeFormat[] = "/%s/data_raw";
 constexpr size_t kPathBufferSize = 64;  // terminator included
 
 // The green status LED, consulted only for full-scale samples.
-constexpr char kLedBrightnessPath[] =
-    "/sys/devices/platform/leds/leds/status:green/brightness";
+constexpr char kLedBrightnessPath[] = "/sys/devices/platform/leds/leds/status:green/brightness";
 constexpr char kLedReadMode[] = "r";
 constexpr int kLedRejectBrightness = 255;
 
 // Samples.
-constexpr int kNoSample = -1;          // failed read or rejected full scale
-constexpr int kFullScale = 65535;      // saturated ADC count
-constexpr size_t kSampleBytes = 5;     // enough for "65535"
+constexpr int kNoSample = -1;       // failed read or rejected full scale
+constexpr int kFullScale = 65535;   // saturated ADC count
+constexpr size_t kSampleBytes = 5;  // enough for "65535"
 constexpr int kSampleBase = 10;
-constexpr int kSampleLimit = 20;       // samples per reading, at most
+constexpr int kSampleLimit = 20;  // samples per reading, at most
 
 // Stability window: previous sample within [c*98/100, c*102/100] of the
 // current sample c, in truncating integer arithmetic.
@@ -38,8 +37,7 @@ constexpr int kPercent = 100;
 // Log texts. The open-failure text has no closing quote; log readers on the
 // device match it as it stands.
 constexpr char kOpenFailedMessage[] = "Failed to open '%s\n";
-constexpr char kUnstableMessage[] =
-    "Did not get a stable value from the light sensor\n";
+constexpr char kUnstableMessage[] = "Did not get a stable value from the light sensor\n";
 
 }  // namespace lightsensor
 

@@ -135,7 +135,9 @@ struct NameCase {
   bool fits;
 };
 
-void PrintTo(const NameCase& c, std::ostream* os) { *os << c.length << " characters"; }
+void PrintTo(const NameCase& c, std::ostream* os) {
+  *os << c.length << " characters";
+}
 
 class LinkNameLength : public SensorTest, public ::testing::WithParamInterface<NameCase> {};
 

@@ -31,8 +31,7 @@ Fn* next_definition(const char* name) {
   return reinterpret_cast<Fn*>(symbol);
 }
 
-#define REAL(name) \
-  static auto* const real_##name = ::fake::next_definition<decltype(name)>(#name)
+#define REAL(name) static auto* const real_##name = ::fake::next_definition<decltype(name)>(#name)
 
 }  // namespace
 
@@ -55,8 +54,12 @@ const char* call_name(Call call) {
   return "?";
 }
 
-Sample text(std::string value) { return Sample{std::move(value), 0}; }
-Sample read_error(int error) { return Sample{std::nullopt, error}; }
+Sample text(std::string value) {
+  return Sample{std::move(value), 0};
+}
+Sample read_error(int error) {
+  return Sample{std::nullopt, error};
+}
 
 Platform& platform() {
   static Platform instance;
@@ -121,11 +124,17 @@ void Platform::file(const std::string& path, std::optional<std::string> contents
   nodes_[path] = std::move(node);
 }
 
-void Platform::remove(const std::string& path) { nodes_.erase(path); }
+void Platform::remove(const std::string& path) {
+  nodes_.erase(path);
+}
 
-void Platform::fail(Call call, int nth, int error) { faults_[call][nth] = error; }
+void Platform::fail(Call call, int nth, int error) {
+  faults_[call][nth] = error;
+}
 
-void Platform::next_open_returns(int fd) { next_fd_ = fd; }
+void Platform::next_open_returns(int fd) {
+  next_fd_ = fd;
+}
 
 std::vector<Event> Platform::events_of(Call call) const {
   std::vector<Event> found;
@@ -157,7 +166,9 @@ bool Platform::inject(Call call) {
   return true;
 }
 
-void Platform::record(Event event) { events_.push_back(std::move(event)); }
+void Platform::record(Event event) {
+  events_.push_back(std::move(event));
+}
 
 void Platform::record_log(int priority, std::string message) {
   logs_.push_back(LogRecord{priority, std::move(message)});
@@ -289,7 +300,9 @@ const void* Platform::next_entry(void* dir) {
   return &out;
 }
 
-void Platform::close_listing(void* dir) { dirs_.erase(dir); }
+void Platform::close_listing(void* dir) {
+  dirs_.erase(dir);
+}
 
 void* Platform::open_stream(const std::string& path, const char* mode) {
   const Node* node = find(path);
@@ -338,8 +351,7 @@ using fake::platform;
 
 namespace {
 
-__attribute__((format(printf, 1, 0))) std::string format_message(const char* format,
-                                                                   va_list args) {
+__attribute__((format(printf, 1, 0))) std::string format_message(const char* format, va_list args) {
   char message[1024];
   vsnprintf(message, sizeof message, format, args);
   return message;
@@ -564,8 +576,12 @@ void __syslog_chk(int priority, int, const char* format, ...) {
   va_end(args);
 }
 
-void openlog(const char*, int, int) { platform().record(served(Call::kOpenlog)); }
+void openlog(const char*, int, int) {
+  platform().record(served(Call::kOpenlog));
+}
 
-void closelog(void) { platform().record(served(Call::kCloselog)); }
+void closelog(void) {
+  platform().record(served(Call::kCloselog));
+}
 
 }  // extern "C"

@@ -21,7 +21,9 @@ std::string describe(const LedCase& c) {
   return c.brightness == nullptr ? std::string("missing") : '"' + std::string(c.brightness) + '"';
 }
 
-void PrintTo(const LedCase& c, std::ostream* os) { *os << "LED " << describe(c); }
+void PrintTo(const LedCase& c, std::ostream* os) {
+  *os << "LED " << describe(c);
+}
 
 class FullScaleAgainstLed : public SensorTest, public ::testing::WithParamInterface<LedCase> {};
 
@@ -39,22 +41,22 @@ TEST_P(FullScaleAgainstLed, AcceptsFullScaleOnlyWhenTheLedReadsAnIntegerOtherTha
   EXPECT_TRUE(fake.logs().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    LedAt255Rejects, FullScaleAgainstLed,
-    ::testing::Values(LedCase{"255\n", -1}, LedCase{"255", -1}, LedCase{"  \n\n255\n", -1},
-                      LedCase{"+255", -1}, LedCase{"0255", -1}, LedCase{"00255", -1},
-                      LedCase{"255 0\n", -1}, LedCase{"255abc", -1}));
-INSTANTIATE_TEST_SUITE_P(
-    LedAtAnotherValueAccepts, FullScaleAgainstLed,
-    // 511 and -1 share the low 8 bits of 255: the whole integer is compared.
-    ::testing::Values(LedCase{"0\n", kFullScale}, LedCase{"1", kFullScale},
-                      LedCase{"254\n", kFullScale}, LedCase{"256\n", kFullScale},
-                      LedCase{"511", kFullScale}, LedCase{"-1", kFullScale},
-                      LedCase{"-255", kFullScale}, LedCase{"0 255", kFullScale}));
-INSTANTIATE_TEST_SUITE_P(
-    LedUnreadableRejects, FullScaleAgainstLed,
-    ::testing::Values(LedCase{nullptr, -1}, LedCase{"", -1}, LedCase{" \n\t", -1},
-                      LedCase{"abc", -1}, LedCase{"x255", -1}));
+INSTANTIATE_TEST_SUITE_P(LedAt255Rejects, FullScaleAgainstLed,
+                         ::testing::Values(LedCase{"255\n", -1}, LedCase{"255", -1},
+                                           LedCase{"  \n\n255\n", -1}, LedCase{"+255", -1},
+                                           LedCase{"0255", -1}, LedCase{"00255", -1},
+                                           LedCase{"255 0\n", -1}, LedCase{"255abc", -1}));
+INSTANTIATE_TEST_SUITE_P(LedAtAnotherValueAccepts, FullScaleAgainstLed,
+                         // 511 and -1 share the low 8 bits of 255: the whole integer is compared.
+                         ::testing::Values(LedCase{"0\n", kFullScale}, LedCase{"1", kFullScale},
+                                           LedCase{"254\n", kFullScale},
+                                           LedCase{"256\n", kFullScale}, LedCase{"511", kFullScale},
+                                           LedCase{"-1", kFullScale}, LedCase{"-255", kFullScale},
+                                           LedCase{"0 255", kFullScale}));
+INSTANTIATE_TEST_SUITE_P(LedUnreadableRejects, FullScaleAgainstLed,
+                         ::testing::Values(LedCase{nullptr, -1}, LedCase{"", -1},
+                                           LedCase{" \n\t", -1}, LedCase{"abc", -1},
+                                           LedCase{"x255", -1}));
 
 class OtherSamples : public SensorTest, public ::testing::WithParamInterface<int32_t> {};
 
@@ -68,8 +70,8 @@ TEST_P(OtherSamples, PassUnchangedWithoutLookingAtTheLed) {
 
 // Neighbours of full scale, and values whose low 16 bits are all ones.
 INSTANTIATE_TEST_SUITE_P(Values, OtherSamples,
-                         ::testing::Values(-1, 0, 1, 255, 65534, 65536, 0x1FFFF, -65537,
-                                           INT32_MAX, INT32_MIN));
+                         ::testing::Values(-1, 0, 1, 255, 65534, 65536, 0x1FFFF, -65537, INT32_MAX,
+                                           INT32_MIN));
 
 TEST_F(SensorTest, LedIsReadAfreshOnEveryFullScaleSample) {
   led("255\n");

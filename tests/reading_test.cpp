@@ -19,7 +19,9 @@ struct ReadingCase {
   const char* led = "0\n";
 };
 
-void PrintTo(const ReadingCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ReadingCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class Reading : public SensorTest, public ::testing::WithParamInterface<ReadingCase> {};
 
@@ -49,7 +51,9 @@ TEST_P(Reading, ReturnsTheLaterSampleOfTheFirstStablePair) {
   }
 }
 
-std::vector<fake::Sample> fail() { return reads({nullptr}); }
+std::vector<fake::Sample> fail() {
+  return reads({nullptr});
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Sequences, Reading,
@@ -68,19 +72,18 @@ INSTANTIATE_TEST_SUITE_P(
                     19, 19, false},
         ReadingCase{"SettlesOnTheTwentieth", alternating(19, "100", "200") + reads({"100"}), 100,
                     20, 20, false},
-        ReadingCase{"TwentiethReadFails", alternating(19, "100", "200") + fail(), -1, 20, 19,
-                    true},
-        ReadingCase{"LastTwoReadsFail", alternating(18, "100", "200") + fail() + fail(), -1, 20,
-                    18, false},
-        ReadingCase{"FailureThenValueAtTheLimit", alternating(18, "100", "200") + fail() +
-                    reads({"100"}), -1, 20, 19, true},
+        ReadingCase{"TwentiethReadFails", alternating(19, "100", "200") + fail(), -1, 20, 19, true},
+        ReadingCase{"LastTwoReadsFail", alternating(18, "100", "200") + fail() + fail(), -1, 20, 18,
+                    false},
+        ReadingCase{"FailureThenValueAtTheLimit",
+                    alternating(18, "100", "200") + fail() + reads({"100"}), -1, 20, 19, true},
         ReadingCase{"EmptyReadsParseAsZero", reads({"", ""}), 0, 2, 2, false},
         ReadingCase{"EmptyReadAfterAValueIsZero", reads({"100", "", "0"}), 0, 3, 3, false},
         ReadingCase{"OnlyFiveBytesAreRead", reads({"65535\n", "65535\n"}), 65535, 2, 2, false},
         ReadingCase{"SixDigitsAreCutToFive", reads({"123456\n", "123459\n"}), 12345, 2, 2, false},
         ReadingCase{"LeadingBlanksAndSign", reads({"  +42", " 42\n"}), 42, 2, 2, false},
-        ReadingCase{"NegativeTextNeverSettles", std::vector<fake::Sample>(20, fake::text("-5")),
-                    -1, 20, 20, true},
+        ReadingCase{"NegativeTextNeverSettles", std::vector<fake::Sample>(20, fake::text("-5")), -1,
+                    20, 20, true},
         ReadingCase{"LettersParseAsZero", reads({"abc\n", "xyz\n"}), 0, 2, 2, false},
         ReadingCase{"HexIsNotRead", reads({"0x1F\n", "0\n"}), 0, 2, 2, false},
         ReadingCase{"DigitsBeforeALetter", reads({"12a\n", "12\n"}), 12, 2, 2, false},
@@ -92,7 +95,9 @@ struct Pair {
   const char* current;
 };
 
-void PrintTo(const Pair& p, std::ostream* os) { *os << p.previous << " then " << p.current; }
+void PrintTo(const Pair& p, std::ostream* os) {
+  *os << p.previous << " then " << p.current;
+}
 
 std::string pair_name(const ::testing::TestParamInfo<Pair>& test) {
   return std::string("After") + test.param.previous + "Then" + test.param.current;
@@ -129,10 +134,9 @@ TEST_P(UnstablePair, NeedsAThirdSample) {
 
 INSTANTIATE_TEST_SUITE_P(Window, UnstablePair,
                          ::testing::Values(Pair{"2", "1"}, Pair{"1", "0"}, Pair{"50", "49"},
-                                           Pair{"52", "50"}, Pair{"100", "98"},
-                                           Pair{"100", "104"}, Pair{"103", "100"},
-                                           Pair{"979", "1000"}, Pair{"1021", "1000"},
-                                           Pair{"64223", "65535"}),
+                                           Pair{"52", "50"}, Pair{"100", "98"}, Pair{"100", "104"},
+                                           Pair{"103", "100"}, Pair{"979", "1000"},
+                                           Pair{"1021", "1000"}, Pair{"64223", "65535"}),
                          pair_name);
 
 TEST_F(SensorTest, ReadingWithoutSensorReadsNothingAndAddsNoWarning) {

@@ -19,8 +19,7 @@
 namespace sensor_test {
 
 inline const std::string kDriverDir = "/sys/bus/i2c/drivers/isl29033";
-inline const std::string kLedBrightness =
-    "/sys/devices/platform/leds/leds/status:green/brightness";
+inline const std::string kLedBrightness = "/sys/devices/platform/leds/leds/status:green/brightness";
 inline const std::string kDeviceLink = "1-0044";
 constexpr int kLogErr = 3;
 constexpr int kLogWarning = 4;

@@ -10,8 +10,10 @@ int main(void) {
   const int32_t raw = light_sensor_get_data_raw();
   light_sensor_teardown();
   if (raw < 0) {
-    fputs("lightsensor-read: no settled reading (sensor missing, unreadable or unstable; see the system log)\n",
-          stderr);
+    fputs(
+        "lightsensor-read: no settled reading (sensor missing, unreadable or unstable; see the "
+        "system log)\n",
+        stderr);
     return 1;
   }
   printf("%d\n", (int)raw);

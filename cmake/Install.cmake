@@ -42,10 +42,19 @@ lightsensor_pc_dir(LIGHTSENSOR_PC_INCLUDEDIR "${CMAKE_INSTALL_INCLUDEDIR}")
 
 # The prefix is only known when installing (cmake --install --prefix, or
 # cpack's /usr), so it is filled in then, in a second pass over the file.
+# Each DESTDIR and prefix gets its own copy: cpack and a staged install of
+# the same build tree may run at the same time.
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+  set(LIGHTSENSOR_PC_DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+else()
+  set(LIGHTSENSOR_PC_DESTINATION "\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+endif()
 set(LIGHTSENSOR_PC_PREFIX "@CMAKE_INSTALL_PREFIX@")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/lightsensor.pc.in
-  ${PROJECT_BINARY_DIR}/lightsensor.pc.in @ONLY)
-install(CODE "configure_file([[${PROJECT_BINARY_DIR}/lightsensor.pc.in]]
-  [[${PROJECT_BINARY_DIR}/lightsensor.pc]] @ONLY)")
-install(FILES ${PROJECT_BINARY_DIR}/lightsensor.pc
-  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+  ${PROJECT_BINARY_DIR}/pkgconfig/lightsensor.pc.in @ONLY)
+install(CODE "
+  string(MD5 lightsensor_pc_key \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
+  set(lightsensor_pc \"${PROJECT_BINARY_DIR}/pkgconfig/\${lightsensor_pc_key}/lightsensor.pc\")
+  configure_file(\"${PROJECT_BINARY_DIR}/pkgconfig/lightsensor.pc.in\" \"\${lightsensor_pc}\" @ONLY)
+  file(INSTALL DESTINATION \"${LIGHTSENSOR_PC_DESTINATION}\" TYPE FILE FILES \"\${lightsensor_pc}\")
+")

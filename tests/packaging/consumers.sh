@@ -5,7 +5,8 @@
 # name, as it has no SONAME: a path in DT_NEEDED would not load on the device.
 # Usage: consumers.sh pkg-config|find_package STAGE PREFIX LIBDIR WORK_DIR
 #          CC CXX READELF TOOLCHAIN_FILE [EMULATOR...]
-#   TOOLCHAIN_FILE is empty for a native build.
+#   TOOLCHAIN_FILE is empty for a native build; EMULATOR is the qemu-arm
+#   command line of a cross build (its -E passes the guest environment).
 set -eu
 how=$1 stage=$2 prefix=$3 libdir=$4 work=$5 cc=$6 cxx=$7 readelf=$8 toolchain=$9
 shift 9

@@ -16,6 +16,7 @@ max_text_bytes=1023      # under 1 KiB
 max_frame_bytes=128
 reading_syscalls=4       # 2 reads + 2 lseeks of a steady sensor
 newest_glibc=2.7         # the device's glibc provides no newer symbol version
+steady_value=1234        # what lightsensor-footprint's fake sensor reads
 
 missed=0
 figure() {  # figure NAME MEASURED TARGET OK(0/1)
@@ -51,7 +52,11 @@ calls() {
 
   reading=$(count settled-reading)
   reads=$(count settled-reading read) seeks=$(count settled-reading lseek)
-  [ "$(field settled-reading result)" = 1234 ] || { echo "footprint: the reading did not settle on 1234" >&2; cat "$work/out" >&2; exit 1; }
+  if [ "$(field settled-reading result)" != "$steady_value" ]; then
+    echo "footprint: the reading did not settle on $steady_value" >&2
+    cat "$work/out" >&2
+    exit 1
+  fi
   figure "system calls, settled reading (steady sensor)" "$reading" "$reading_syscalls" \
     "$( [ "$reading" = "$reading_syscalls" ] && [ "$reads" = 2 ] && [ "$seeks" = 2 ] && echo 1 || echo 0)"
   figure "system calls, light_sensor_init when open" "$(count init-when-open)" 0 "$(holds "$(count init-when-open)" -eq 0)"

@@ -18,9 +18,9 @@ record() {
     --exported-interfaces-only --type-id-style hash "$1"
 }
 
-compare() {
+compare() {  # compare ABI_OR_LIBRARY LABEL
   if ! report=$(abidiff "$baseline" "$1"); then
-    echo "abi: $1 differs from $baseline:" >&2
+    echo "abi: $2 differs from $baseline:" >&2
     echo "$report" >&2
     echo "abi: if the change is intended, record it anew with the update-abi-baseline target" >&2
     exit 1
@@ -36,8 +36,8 @@ case $action in
     current=$(mktemp)
     trap 'rm -f "$current"' EXIT
     record "$typed" > "$current"
-    compare "$current"
-    compare "$shipped"
+    compare "$current" "the interface of $typed"
+    compare "$shipped" "the symbols of $shipped"
     echo "abi: ok" ;;
   *)
     echo "usage: abi.sh check|record BASELINE TYPED_LIB [SHIPPED_LIB]" >&2

@@ -1,0 +1,60 @@
+# Install layout: the library, its header, a pkg-config file and a CMake
+# package, all below GNUInstallDirs locations and DESTDIR-aware.
+include(CMakePackageConfigHelpers)
+
+set(LIGHTSENSOR_CMAKE_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/lightsensor)
+
+install(TARGETS lightsensor EXPORT lightsensorTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+# The imported target carries IMPORTED_NO_SONAME, so consumers link it with
+# -llightsensor and record the bare file name, never a build or stage path.
+install(EXPORT lightsensorTargets
+  NAMESPACE lightsensor::
+  DESTINATION ${LIGHTSENSOR_CMAKE_PACKAGE_DIR})
+
+configure_package_config_file(
+  ${CMAKE_CURRENT_LIST_DIR}/lightsensorConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/lightsensorConfig.cmake
+  INSTALL_DESTINATION ${LIGHTSENSOR_CMAKE_PACKAGE_DIR})
+# The version file also checks the pointer size, so a host build never
+# picks up the 32-bit ARM package by mistake.
+write_basic_package_version_file(
+  ${PROJECT_BINARY_DIR}/lightsensorConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES
+  ${PROJECT_BINARY_DIR}/lightsensorConfig.cmake
+  ${PROJECT_BINARY_DIR}/lightsensorConfigVersion.cmake
+  DESTINATION ${LIGHTSENSOR_CMAKE_PACKAGE_DIR})
+
+# pkg-config: a relative install dir is written against ${prefix}, an
+# absolute one as it stands.
+function(lightsensor_pc_dir out_var install_dir)
+  if(IS_ABSOLUTE "${install_dir}")
+    set(${out_var} "${install_dir}" PARENT_SCOPE)
+  else()
+    set(${out_var} "\${prefix}/${install_dir}" PARENT_SCOPE)
+  endif()
+endfunction()
+lightsensor_pc_dir(LIGHTSENSOR_PC_LIBDIR "${CMAKE_INSTALL_LIBDIR}")
+lightsensor_pc_dir(LIGHTSENSOR_PC_INCLUDEDIR "${CMAKE_INSTALL_INCLUDEDIR}")
+
+# The prefix is only known when installing (cmake --install --prefix, or
+# cpack's /usr), so it is filled in then, in a second pass over the file.
+# Each DESTDIR and prefix gets its own copy: cpack and a staged install of
+# the same build tree may run at the same time.
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+  set(LIGHTSENSOR_PC_DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+else()
+  set(LIGHTSENSOR_PC_DESTINATION "\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+endif()
+set(LIGHTSENSOR_PC_PREFIX "@CMAKE_INSTALL_PREFIX@")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/lightsensor.pc.in
+  ${PROJECT_BINARY_DIR}/pkgconfig/lightsensor.pc.in @ONLY)
+install(CODE "
+  string(MD5 lightsensor_pc_key \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
+  set(lightsensor_pc \"${PROJECT_BINARY_DIR}/pkgconfig/\${lightsensor_pc_key}/lightsensor.pc\")
+  configure_file(\"${PROJECT_BINARY_DIR}/pkgconfig/lightsensor.pc.in\" \"\${lightsensor_pc}\" @ONLY)
+  file(INSTALL DESTINATION \"${LIGHTSENSOR_PC_DESTINATION}\" TYPE FILE FILES \"\${lightsensor_pc}\")
+")

@@ -5,8 +5,9 @@ set -eu
 
 packages="
   cmake ninja-build g++ pkg-config
-  googletest
+  googletest libbenchmark-dev
   g++-arm-linux-gnueabihf binutils-arm-linux-gnueabihf qemu-user
+  abigail-tools dpkg-dev strace
 "
 
 missing=""

@@ -1,9 +1,25 @@
 #!/bin/sh
-# Builds the library for this machine and takes one reading with it.
+# Demo: builds the host tree, then runs the lightsensor tool against a
+# simulated sensor: a few seconds of watching the light fade at dusk, then
+# a flickering lamp and an unbound device, with what the library logs.
+# Needs root, or unprivileged user namespaces and access to /dev/fuse.
+#
+#   tools/demo.sh [SCENARIO]     (default: dusk; see lightsensor-sim --list-scenarios)
 set -eu
 cd "$(dirname "$0")/.."
 
 tools/setup-debian.sh
 cmake --preset host >/dev/null
-cmake --build --preset host >/dev/null
-exec build/host/tools/lightsensor-read
+cmake --build --preset host
+
+sim=build/host/tools/lightsensor-sim/lightsensor-sim
+tool=build/host/tools/lightsensor/lightsensor
+
+show() {
+  printf '\n$ %s\n' "$*"
+  "$@" || true
+}
+
+show "$sim" --scenario "${1:-dusk}" -- "$tool" watch --interval 500 --count 8
+show "$sim" --scenario flicker -- "$tool" read
+show "$sim" --scenario unplugged -- "$tool" doctor

@@ -8,6 +8,7 @@ packages="
   googletest libbenchmark-dev
   g++-arm-linux-gnueabihf binutils-arm-linux-gnueabihf qemu-user
   abigail-tools dpkg-dev strace
+  libfuse3-dev fuse3
 "
 
 missing=""

@@ -1,0 +1,76 @@
+// sim-probe: a host of liblightsensor driven step by step from the command
+// line, for tests that run it inside lightsensor-sim. It opens the log the
+// way a service on the device does, so the library's messages must arrive
+// under its identity and facility.
+//
+//   read          light_sensor_get_data_raw()     prints "read <result>"
+//   init          light_sensor_init()             prints "init"
+//   teardown      light_sensor_teardown()         prints "teardown <result>"
+//   bind=DEVICE   binds DEVICE to the driver      prints "bind ok" or the error
+//   led=N         sets the status LED             prints "led ok" or the error
+#include <syslog.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "lightsensor.h"
+#include "sensor_layout.h"
+
+namespace {
+
+constexpr char kIdentity[] = "probe";
+
+// Writes `text` to a sysfs attribute, as `echo text > path` would.
+std::string write_attribute(const std::string& path, const std::string& text) {
+  std::FILE* file = std::fopen(path.c_str(), "w");
+  if (file == nullptr) {
+    return std::strerror(errno);
+  }
+  const bool written = std::fputs(text.c_str(), file) >= 0;
+  const bool closed = std::fclose(file) == 0;  // sysfs reports a refused write at the flush
+  return written && closed ? "ok" : std::strerror(errno);
+}
+
+std::string driver_file(const char* name) {
+  char dir[lightsensor::kPathBufferSize];
+  std::snprintf(dir, sizeof dir, lightsensor::kDriverDirFormat, lightsensor::kBusName, lightsensor::kDriverName);
+  return std::string(dir) + "/" + name;
+}
+
+bool run_step(const std::string& step) {
+  const size_t equals = step.find('=');
+  const std::string name = step.substr(0, equals);
+  const std::string value = equals == std::string::npos ? "" : step.substr(equals + 1);
+  if (step == "read") {
+    std::printf("read %d\n", light_sensor_get_data_raw());
+  } else if (step == "init") {
+    light_sensor_init();
+    std::printf("init\n");
+  } else if (step == "teardown") {
+    std::printf("teardown %d\n", light_sensor_teardown());
+  } else if (name == "bind" && !value.empty()) {
+    std::printf("bind %s\n", write_attribute(driver_file("bind"), value).c_str());
+  } else if (name == "led" && !value.empty()) {
+    std::printf("led %s\n", write_attribute(lightsensor::kLedBrightnessPath, value).c_str());
+  } else {
+    std::fprintf(stderr, "sim-probe: unknown step '%s'\n", step.c_str());
+    return false;
+  }
+  std::fflush(stdout);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  openlog(kIdentity, LOG_PID, LOG_LOCAL0);
+  for (int i = 1; i < argc; ++i) {
+    if (!run_step(argv[i])) {
+      return 2;
+    }
+  }
+  return 0;
+}

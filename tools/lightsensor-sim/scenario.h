@@ -1,0 +1,81 @@
+// What the simulated device looks like and what light it sees.
+#ifndef LIGHTSENSOR_SIM_SCENARIO_H
+#define LIGHTSENSOR_SIM_SCENARIO_H
+
+#include <cstdint>
+#include <random>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+// A bad option, value or scenario file line.
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+enum class Shape { kSteady, kRamp, kFlicker };
+
+struct Scenario {
+  // Device tree.
+  bool driver_loaded = true;     // /sys/bus/i2c/drivers/isl29033 exists
+  bool device_bound = true;      // the driver directory links the device
+  bool has_data_raw = true;      // the device offers the data_raw attribute
+  std::string device = "1-0044"; // I2C device name, also the link's name
+
+  // Light: the raw count before noise, per read of data_raw.
+  Shape shape = Shape::kSteady;
+  int value = 400;               // steady value, ramp start, flicker low
+  int ramp_to = 400;
+  double ramp_percent = 0;       // change per read, towards ramp_to
+  int flicker_high = 400;
+  double noise_percent = 0;      // each read off by up to this much, uniform
+
+  // Read failures (EIO), by chance and at given read numbers (1 = first).
+  double fail_percent = 0;
+  std::set<long> failing_reads;
+
+  int led_brightness = 0;        // status:green, 0..255
+  std::uint32_t seed = 1;
+};
+
+// Applies one setting, as given on the command line without its leading
+// dashes ("noise", "1.5") or as a line of a scenario file ("noise 1.5").
+// A "scenario" setting applies a built-in scenario or a file in place.
+void apply_setting(Scenario& scenario, const std::string& name, const std::string& value);
+
+// True for settings that take a value.
+bool setting_takes_value(const std::string& name);
+
+// Named scenarios with their one-line descriptions, for --help.
+struct BuiltIn {
+  const char* name;
+  const char* description;
+  const char* settings;  // lines of a scenario file
+};
+const std::vector<BuiltIn>& built_in_scenarios();
+
+// The sequence of samples the sensor produces, one per read at offset 0.
+class LightSource {
+ public:
+  explicit LightSource(const Scenario& scenario);
+  // Advances to the next read. False when this read fails with EIO.
+  bool next();
+  // The count of the current read (valid after next() returned true).
+  int count() const { return count_; }
+  long reads() const { return reads_; }
+
+ private:
+  int base_count() const;
+
+  const Scenario& scenario_;
+  std::mt19937 random_;
+  long reads_ = 0;
+  int count_ = 0;
+};
+
+}  // namespace sim
+
+#endif  // LIGHTSENSOR_SIM_SCENARIO_H

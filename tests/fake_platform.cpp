@@ -362,6 +362,7 @@ __attribute__((format(printf, 1, 0))) std::string format_message(const char* for
 // Defined here without a declaration in the headers used.
 extern "C" {
 int __isoc99_fscanf(FILE* stream, const char* format, ...);
+ssize_t __read_chk(int fd, void* buffer, size_t count, size_t buffer_size);
 void __syslog_chk(int priority, int flag, const char* format, ...);
 void __vsyslog_chk(int priority, int flag, const char* format, va_list args);
 }
@@ -460,6 +461,16 @@ ssize_t read(int fd, void* buffer, size_t count) {
   event.result = got;
   fake.record(event);
   return static_cast<ssize_t>(got);
+}
+
+// What read() compiles to under _FORTIFY_SOURCE where the buffer's size is
+// known (the sanitizer builds): the same call, after glibc's bound check.
+ssize_t __read_chk(int fd, void* buffer, size_t count, size_t buffer_size) {
+  if (count > buffer_size) {
+    fprintf(stderr, "fake platform: read of %zu bytes into %zu\n", count, buffer_size);
+    abort();
+  }
+  return read(fd, buffer, count);
 }
 
 off_t lseek(int fd, off_t offset, int whence) {

@@ -363,8 +363,10 @@ __attribute__((format(printf, 1, 0))) std::string format_message(const char* for
 extern "C" {
 int __isoc99_fscanf(FILE* stream, const char* format, ...);
 ssize_t __read_chk(int fd, void* buffer, size_t count, size_t buffer_size);
-void __syslog_chk(int priority, int flag, const char* format, ...);
-void __vsyslog_chk(int priority, int flag, const char* format, va_list args);
+__attribute__((format(printf, 3, 4))) void __syslog_chk(int priority, int flag, const char* format,
+                                                        ...);
+__attribute__((format(printf, 3, 0))) void __vsyslog_chk(int priority, int flag, const char* format,
+                                                         va_list args);
 }
 
 namespace {

@@ -83,6 +83,11 @@ void Platform::reset() {
   overruns_ = 0;
 }
 
+void Platform::clear_records() {
+  events_.clear();
+  logs_.clear();
+}
+
 void Platform::directory(const std::string& path, std::vector<Entry> entries) {
   Node node;
   node.kind = Node::Kind::kDirectory;

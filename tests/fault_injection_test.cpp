@@ -33,7 +33,8 @@ const std::vector<fake::Entry> kListing = {
 const char kLedText[] = "0\n";  // full scale accepted
 
 std::vector<std::string> session_samples() {
-  std::vector<std::string> texts = {"100\n", "101\n", "65535", "65535"};
+  // 98 then 100: the previous sample on the lower bound of the window.
+  std::vector<std::string> texts = {"98\n", "100\n", "65535", "65535"};
   for (int i = 0; i < model::kSampleLimit; ++i) {
     texts.emplace_back(i % 2 == 0 ? "100\n" : "200\n");  // never settles
   }

@@ -108,9 +108,11 @@ int main() {
 
   expect(opens == 0, "opens after the first batch", opens, 0);
   expect(open_descriptors() == descriptors, "open descriptors", open_descriptors(), descriptors);
-#ifndef SOAK_UNDER_SANITIZER
-  // The sanitizers' allocator keeps freed memory of the harness quarantined,
-  // so there resident memory is no measure; LeakSanitizer checks instead.
+#ifndef SOAK_NO_RESIDENT_CHECK
+  // Not in the sanitizer builds, whose allocator keeps the harness's freed
+  // memory quarantined (LeakSanitizer checks there instead), nor under
+  // user-mode emulation, where the resident set is mostly the emulator's
+  // translated code.
   expect(resident_pages() == resident, "resident pages", resident_pages(), resident);
 #endif
   expect(light_sensor_teardown() == 0, "teardown", 0, 0);

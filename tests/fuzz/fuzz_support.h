@@ -43,16 +43,19 @@ class Input {
   size_t next_ = 0;
 };
 
-// A disagreement: print both sides and crash.
-inline void expect(bool holds, const char* what, long got = 0, long want = 0) {
+// A disagreement: say what, and crash.
+inline void expect(bool holds, const char* what) {
   if (!holds) {
-    fprintf(stderr, "oracle disagrees: %s (library %ld, oracle %ld)\n", what, got, want);
+    fprintf(stderr, "oracle disagrees: %s\n", what);
     abort();
   }
 }
 
 inline void expect_equal(long got, long want, const char* what) {
-  expect(got == want, what, got, want);
+  if (got != want) {
+    fprintf(stderr, "oracle disagrees: %s (library %ld, oracle %ld)\n", what, got, want);
+    abort();
+  }
 }
 
 }  // namespace fuzz

@@ -9,6 +9,7 @@
 // appear in a directory entry; '%' makes a name a format directive.
 #include <dirent.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>

@@ -4,7 +4,7 @@
 // Input: one byte for the LED (0 reads "0", 1 reads "255", 2 missing), then
 // per read one control byte (high bit: the read fails; else its value mod 6
 // is the number of bytes delivered) followed by that many bytes.
-#include <fcntl.h>
+#include <dirent.h>
 
 #include <vector>
 

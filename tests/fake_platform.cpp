@@ -83,6 +83,11 @@ void Platform::reset() {
   overruns_ = 0;
 }
 
+void Platform::clear_records() {
+  events_.clear();
+  logs_.clear();
+}
+
 void Platform::directory(const std::string& path, std::vector<Entry> entries) {
   Node node;
   node.kind = Node::Kind::kDirectory;
@@ -363,8 +368,10 @@ __attribute__((format(printf, 1, 0))) std::string format_message(const char* for
 extern "C" {
 int __isoc99_fscanf(FILE* stream, const char* format, ...);
 ssize_t __read_chk(int fd, void* buffer, size_t count, size_t buffer_size);
-void __syslog_chk(int priority, int flag, const char* format, ...);
-void __vsyslog_chk(int priority, int flag, const char* format, va_list args);
+__attribute__((format(printf, 3, 4))) void __syslog_chk(int priority, int flag, const char* format,
+                                                        ...);
+__attribute__((format(printf, 3, 0))) void __vsyslog_chk(int priority, int flag, const char* format,
+                                                         va_list args);
 }
 
 namespace {
@@ -463,12 +470,11 @@ ssize_t read(int fd, void* buffer, size_t count) {
   return static_cast<ssize_t>(got);
 }
 
-// What read() compiles to under _FORTIFY_SOURCE when the buffer's size is
-// only known at run time (as in sanitizer builds).
+// What read() compiles to under _FORTIFY_SOURCE where the buffer's size is
+// known (the sanitizer builds): the same call, after glibc's bound check.
 ssize_t __read_chk(int fd, void* buffer, size_t count, size_t buffer_size) {
   if (count > buffer_size) {
-    fprintf(stderr, "fake platform: read of %zu bytes into a %zu-byte buffer\n", count,
-            buffer_size);
+    fprintf(stderr, "fake platform: read of %zu bytes into %zu\n", count, buffer_size);
     abort();
   }
   return read(fd, buffer, count);

@@ -79,6 +79,9 @@ class Platform {
   // Forget all files, scripts, faults and records. The library's own state
   // is not touched: close the sensor through the library first.
   void reset();
+  // Forget only the events and log records (long runs), keeping the tree,
+  // what is open, the call counts and the planned faults.
+  void clear_records();
 
   // --- The tree under /sys ------------------------------------------------
   // A listable directory with these entries, in listing order.

@@ -1,0 +1,8 @@
+#!/bin/sh
+# Fails when a C or C++ source of the project does not follow .clang-format.
+# Usage: check_format.sh CLANG_FORMAT SOURCE_DIR
+set -eu
+clang_format=$1
+cd "$2"
+find include src tests tools -type f \( -name '*.c' -o -name '*.cpp' -o -name '*.h' \) -print |
+  sort | xargs "$clang_format" --dry-run -Werror

@@ -9,6 +9,7 @@ packages="
   g++-arm-linux-gnueabihf binutils-arm-linux-gnueabihf qemu-user
   abigail-tools dpkg-dev strace
   libfuse3-dev fuse3
+  valgrind clang clang-tidy clang-format cppcheck libclang-rt-14-dev
 "
 
 missing=""

@@ -158,6 +158,16 @@ read_failures_end_or_delay_a_reading() {
 CASES
 }
 
+soak_through_the_kernel() {
+  # Without --trace: the simulator would log every one of the reads.
+  status=0
+  "$SIM" --log "$work/log" --value 400 -- $RUN "$PROBE" soak=20000 >"$work/out" 2>"$work/err" ||
+    status=$?
+  expect_status 0
+  expect_out "soak ok"
+  expect_log 0 "$ident"
+}
+
 # --- discovery ---------------------------------------------------------------
 
 no_driver_logs_err_under_the_host_identity() {

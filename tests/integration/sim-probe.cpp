@@ -8,7 +8,11 @@
 //   teardown      light_sensor_teardown()         prints "teardown <result>"
 //   bind=DEVICE   binds DEVICE to the driver      prints "bind ok" or the error
 //   led=N         sets the status LED             prints "led ok" or the error
+//   soak=N        N readings; what the process holds must not change
+//                 prints "soak ok" or what changed
+#include <dirent.h>
 #include <syslog.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -36,8 +40,64 @@ std::string write_attribute(const std::string& path, const std::string& text) {
 
 std::string driver_file(const char* name) {
   char dir[lightsensor::kPathBufferSize];
-  std::snprintf(dir, sizeof dir, lightsensor::kDriverDirFormat, lightsensor::kBusName, lightsensor::kDriverName);
+  std::snprintf(dir, sizeof dir, lightsensor::kDriverDirFormat, lightsensor::kBusName,
+                lightsensor::kDriverName);
   return std::string(dir) + "/" + name;
+}
+
+// The process's open descriptors, and which of them reads data_raw.
+struct Holdings {
+  long descriptors = 0;
+  int sensor = -1;
+};
+
+Holdings holdings() {
+  Holdings held;
+  DIR* fds = opendir("/proc/self/fd");
+  if (fds == nullptr) {
+    return held;
+  }
+  const std::string suffix = "/data_raw";
+  for (const dirent* entry = readdir(fds); entry != nullptr; entry = readdir(fds)) {
+    if (entry->d_name[0] == '.') {
+      continue;
+    }
+    ++held.descriptors;
+    char target[256] = {};
+    const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+    if (readlink(link.c_str(), target, sizeof target - 1) > 0) {
+      const std::string path(target);
+      if (path.size() > suffix.size() &&
+          path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0) {
+        held.sensor = std::atoi(entry->d_name);
+      }
+    }
+  }
+  closedir(fds);
+  return held;
+}
+
+// Many readings of a steady sensor: each must give the first one's value,
+// and the descriptors held, the sensor's among them, must stay as they were.
+std::string soak(long readings) {
+  const int32_t first = light_sensor_get_data_raw();
+  const Holdings before = holdings();
+  if (first < 0 || before.sensor < 0) {
+    return "no reading to start from";
+  }
+  for (long i = 1; i < readings; ++i) {
+    const int32_t got = light_sensor_get_data_raw();
+    if (got != first) {
+      return "reading " + std::to_string(i) + " gave " + std::to_string(got);
+    }
+  }
+  const Holdings after = holdings();
+  if (after.descriptors != before.descriptors || after.sensor != before.sensor) {
+    return "descriptors " + std::to_string(before.descriptors) + " -> " +
+           std::to_string(after.descriptors) + ", sensor fd " + std::to_string(before.sensor) +
+           " -> " + std::to_string(after.sensor);
+  }
+  return "ok";
 }
 
 bool run_step(const std::string& step) {
@@ -53,6 +113,8 @@ bool run_step(const std::string& step) {
     std::printf("teardown %d\n", light_sensor_teardown());
   } else if (name == "bind" && !value.empty()) {
     std::printf("bind %s\n", write_attribute(driver_file("bind"), value).c_str());
+  } else if (name == "soak" && !value.empty()) {
+    std::printf("soak %s\n", soak(std::atol(value.c_str())).c_str());
   } else if (name == "led" && !value.empty()) {
     std::printf("led %s\n", write_attribute(lightsensor::kLedBrightnessPath, value).c_str());
   } else {

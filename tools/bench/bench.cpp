@@ -105,8 +105,8 @@ class MedianKeeper : public benchmark::ConsoleReporter {
       std::printf("%-32s not measured\n", what);
       return;
     }
-    std::printf("%-32s %.3fx  (%.0f ns vs %.0f ns, medians of %d)\n", what, lib->second / low->second,
-                lib->second, low->second, kRepetitions);
+    std::printf("%-32s %.3fx  (%.0f ns vs %.0f ns, medians of %d)\n", what,
+                lib->second / low->second, lib->second, low->second, kRepetitions);
   }
 
  private:

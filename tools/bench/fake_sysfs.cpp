@@ -29,7 +29,9 @@ std::string driver_dir() {
   return path;
 }
 
-std::string device_dir() { return std::string(kBusRoot) + "/" + kBusName + "/devices/" + kDeviceName; }
+std::string device_dir() {
+  return std::string(kBusRoot) + "/" + kBusName + "/devices/" + kDeviceName;
+}
 
 bool fail(std::string& error, const std::string& what) {
   error = what + ": " + strerror(errno);
@@ -66,9 +68,13 @@ bool mount_tmpfs(const char* where, std::string& error) {
 
 }  // namespace
 
-std::string fake_raw_attribute_path() { return device_dir() + "/data_raw"; }
+std::string fake_raw_attribute_path() {
+  return device_dir() + "/data_raw";
+}
 
-std::string fake_led_brightness_path() { return kLedBrightnessPath; }
+std::string fake_led_brightness_path() {
+  return kLedBrightnessPath;
+}
 
 bool enter_fake_sysfs(const char* raw_text, const char* led_text, std::string& error) {
   if (unshare(CLONE_NEWNS) != 0) {

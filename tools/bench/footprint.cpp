@@ -69,8 +69,14 @@ int main() {
     std::fprintf(stderr, "lightsensor-footprint: %s\n", error.c_str());
     return 1;
   }
-  measure("discovery", [] { light_sensor_init(); return 0; });
-  measure("init-when-open", [] { light_sensor_init(); return 0; });
+  measure("discovery", [] {
+    light_sensor_init();
+    return 0;
+  });
+  measure("init-when-open", [] {
+    light_sensor_init();
+    return 0;
+  });
   measure("settled-reading", [] { return light_sensor_get_data_raw(); });
   measure("full-scale-check", [] { return validate_light_measure(lightsensor::kFullScale); });
   measure("teardown", [] { return light_sensor_teardown(); });

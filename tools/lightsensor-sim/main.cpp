@@ -22,8 +22,8 @@
 #include "namespace.h"
 #include "output.h"
 #include "scenario.h"
-#include "syslog_sink.h"
 #include "sysfs_tree.h"
+#include "syslog_sink.h"
 
 #ifndef LIGHTSENSOR_VERSION
 #define LIGHTSENSOR_VERSION "unknown"
@@ -144,7 +144,8 @@ bool parse(int argc, char** argv, Options& options) {
   }
   options.command.assign(argv + i, argv + argc);
   if (options.command.empty() && !options.check) {
-    throw UsageError("no command given: " + std::string(kProgram) + " [OPTION]... -- COMMAND [ARG]...");
+    throw UsageError("no command given: " + std::string(kProgram) +
+                     " [OPTION]... -- COMMAND [ARG]...");
   }
   options.command.push_back(nullptr);
   return true;
@@ -174,7 +175,8 @@ std::unique_ptr<SyslogSink> build_device(SysfsTree& tree, int fuse_fd) {
 
   fuse_args args = FUSE_ARGS_INIT(0, nullptr);
   fuse_opt_add_arg(&args, kProgram);
-  fuse_session* session = fuse_session_new(&args, &SysfsTree::operations(), sizeof(fuse_lowlevel_ops), &tree);
+  fuse_session* session =
+      fuse_session_new(&args, &SysfsTree::operations(), sizeof(fuse_lowlevel_ops), &tree);
   fuse_opt_free_args(&args);
   // "/dev/fd/N" tells libfuse that the mount is made already, on descriptor N.
   const std::string device = "/dev/fd/" + std::to_string(fuse_fd);
@@ -249,7 +251,8 @@ std::string describe(const Scenario& scenario) {
   }
   text += scenario.device_bound ? ", bound" : ", not bound";
   text += scenario.has_data_raw ? "" : ", no data_raw";
-  return text + ", LED " + std::to_string(scenario.led_brightness) + ", seed " + std::to_string(scenario.seed);
+  return text + ", LED " + std::to_string(scenario.led_brightness) + ", seed " +
+         std::to_string(scenario.seed);
 }
 
 int run(Options& options) {

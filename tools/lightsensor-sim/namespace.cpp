@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <climits>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fstream>
 
@@ -20,7 +20,9 @@ namespace {
 constexpr char kFuseDevice[] = "/dev/fuse";
 constexpr char kTmpfsOptions[] = "mode=0755";
 
-std::string error_text(int error) { return std::strerror(error); }
+std::string error_text(int error) {
+  return std::strerror(error);
+}
 
 void write_proc_file(const std::string& path, const std::string& text) {
   std::ofstream file(path);
@@ -68,7 +70,8 @@ void restore_entry(int covered, const std::string& dir, const dirent& entry) {
   if (entry.d_type == DT_LNK) {
     char link[PATH_MAX];
     const ssize_t length = readlinkat(covered, name.c_str(), link, sizeof link - 1);
-    if (length < 0 || symlink(std::string(link, static_cast<size_t>(length)).c_str(), target.c_str()) != 0) {
+    if (length < 0 ||
+        symlink(std::string(link, static_cast<size_t>(length)).c_str(), target.c_str()) != 0) {
       throw SetupError("cannot copy the link " + target + ": " + error_text(errno));
     }
     return;
@@ -104,10 +107,13 @@ int open_fuse_device() {
 }
 
 void mount_fuse(int fuse_fd, const std::string& mount_point) {
-  const std::string options = "fd=" + std::to_string(fuse_fd) + ",rootmode=40000,user_id=" +
-                              std::to_string(getuid()) + ",group_id=" + std::to_string(getgid());
-  if (mount("lightsensor-sim", mount_point.c_str(), "fuse", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
-    throw Unavailable("FUSE is not available: cannot mount a FUSE filesystem (" + error_text(errno) + ")");
+  const std::string options = "fd=" + std::to_string(fuse_fd) +
+                              ",rootmode=40000,user_id=" + std::to_string(getuid()) +
+                              ",group_id=" + std::to_string(getgid());
+  if (mount("lightsensor-sim", mount_point.c_str(), "fuse", MS_NOSUID | MS_NODEV,
+            options.c_str()) != 0) {
+    throw Unavailable("FUSE is not available: cannot mount a FUSE filesystem (" +
+                      error_text(errno) + ")");
   }
 }
 

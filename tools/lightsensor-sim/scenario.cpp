@@ -10,8 +10,8 @@ namespace sim {
 
 namespace {
 
-constexpr int kMaxCount = 65535;    // the ADC's full scale
-constexpr int kMaxBrightness = 255; // status:green max_brightness
+constexpr int kMaxCount = 65535;     // the ADC's full scale
+constexpr int kMaxBrightness = 255;  // status:green max_brightness
 constexpr double kHundred = 100.0;
 
 const std::vector<BuiltIn> kBuiltIns = {
@@ -21,9 +21,11 @@ const std::vector<BuiltIn> kBuiltIns = {
     {"dawn", "light rising by 1.5% per read from 5 towards 800", "ramp 5:800:1.5\nnoise 0.3\n"},
     {"night", "a dark room, steady 3", "value 3\n"},
     {"flicker", "a lamp flickering between 300 and 600 from read to read", "flicker 300:600\n"},
-    {"saturated", "full scale (65535) with the status LED off: a valid reading", "value 65535\nled 0\n"},
+    {"saturated", "full scale (65535) with the status LED off: a valid reading",
+     "value 65535\nled 0\n"},
     {"glare", "full scale with the status LED at 255: rejected", "value 65535\nled 255\n"},
-    {"flaky", "daylight-ish 1200 with one read in ten failing", "value 1200\nnoise 0.5\nfail-rate 10\n"},
+    {"flaky", "daylight-ish 1200 with one read in ten failing",
+     "value 1200\nnoise 0.5\nfail-rate 10\n"},
     {"unplugged", "driver loaded, no device bound (driver directory without a link)", "no-link\n"},
     {"no-driver", "no driver directory at all", "no-driver\n"},
     {"broken-link", "a device link whose target has no data_raw", "no-data-raw\n"},
@@ -118,7 +120,9 @@ void apply_scenario(Scenario& scenario, const std::string& name_or_file) {
 
 }  // namespace
 
-const std::vector<BuiltIn>& built_in_scenarios() { return kBuiltIns; }
+const std::vector<BuiltIn>& built_in_scenarios() {
+  return kBuiltIns;
+}
 
 bool setting_takes_value(const std::string& name) {
   return name != "no-driver" && name != "no-link" && name != "no-data-raw";
@@ -174,10 +178,8 @@ LightSource::LightSource(const Scenario& scenario) : scenario_(scenario), random
 int LightSource::base_count() const {
   const long index = reads_ - 1;
   switch (scenario_.shape) {
-    case Shape::kSteady:
-      return scenario_.value;
-    case Shape::kFlicker:
-      return index % 2 == 0 ? scenario_.value : scenario_.flicker_high;
+    case Shape::kSteady: return scenario_.value;
+    case Shape::kFlicker: return index % 2 == 0 ? scenario_.value : scenario_.flicker_high;
     case Shape::kRamp: {
       const double from = scenario_.value;
       const double to = scenario_.ramp_to;

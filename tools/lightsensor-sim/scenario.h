@@ -20,24 +20,24 @@ enum class Shape { kSteady, kRamp, kFlicker };
 
 struct Scenario {
   // Device tree.
-  bool driver_loaded = true;     // /sys/bus/i2c/drivers/isl29033 exists
-  bool device_bound = true;      // the driver directory links the device
-  bool has_data_raw = true;      // the device offers the data_raw attribute
-  std::string device = "1-0044"; // I2C device name, also the link's name
+  bool driver_loaded = true;      // /sys/bus/i2c/drivers/isl29033 exists
+  bool device_bound = true;       // the driver directory links the device
+  bool has_data_raw = true;       // the device offers the data_raw attribute
+  std::string device = "1-0044";  // I2C device name, also the link's name
 
   // Light: the raw count before noise, per read of data_raw.
   Shape shape = Shape::kSteady;
-  int value = 400;               // steady value, ramp start, flicker low
+  int value = 400;  // steady value, ramp start, flicker low
   int ramp_to = 400;
-  double ramp_percent = 0;       // change per read, towards ramp_to
+  double ramp_percent = 0;  // change per read, towards ramp_to
   int flicker_high = 400;
-  double noise_percent = 0;      // each read off by up to this much, uniform
+  double noise_percent = 0;  // each read off by up to this much, uniform
 
   // Read failures (EIO), by chance and at given read numbers (1 = first).
   double fail_percent = 0;
   std::set<long> failing_reads;
 
-  int led_brightness = 0;        // status:green, 0..255
+  int led_brightness = 0;  // status:green, 0..255
   std::uint32_t seed = 1;
 };
 

@@ -25,8 +25,8 @@ constexpr mode_t kLinkMode = S_IFLNK | 0777;
 
 // Where the namespace takes this tree from: the device's own directories
 // live under /sys/devices/platform, the driver under /sys/bus.
-const std::vector<std::string> kMountedSubtrees = {
-    "bus/i2c", "devices/platform/i2c-sim", "devices/platform/leds"};
+const std::vector<std::string> kMountedSubtrees = {"bus/i2c", "devices/platform/i2c-sim",
+                                                   "devices/platform/leds"};
 
 SysfsTree& tree_of(fuse_req_t request) {
   return *static_cast<SysfsTree*>(fuse_req_userdata(request));
@@ -57,7 +57,9 @@ std::string trimmed(const std::string& text) {
 
 }  // namespace
 
-const std::vector<std::string>& SysfsTree::mounted_subtrees() { return kMountedSubtrees; }
+const std::vector<std::string>& SysfsTree::mounted_subtrees() {
+  return kMountedSubtrees;
+}
 
 SysfsTree::SysfsTree(Scenario& scenario, Output& output, bool trace)
     : scenario_(scenario), output_(output), trace_(trace), light_(scenario) {
@@ -164,17 +166,11 @@ void SysfsTree::fill_stat(fuse_ino_t ino, struct stat& attributes) const {
       return;
     case Kind::kDataRaw:
     case Kind::kName:
-    case Kind::kMaxBrightness:
-      attributes.st_mode = S_IFREG | 0444;
-      break;
+    case Kind::kMaxBrightness: attributes.st_mode = S_IFREG | 0444; break;
     case Kind::kBind:
     case Kind::kUnbind:
-    case Kind::kUevent:
-      attributes.st_mode = S_IFREG | 0200;
-      break;
-    case Kind::kBrightness:
-      attributes.st_mode = S_IFREG | 0644;
-      break;
+    case Kind::kUevent: attributes.st_mode = S_IFREG | 0200; break;
+    case Kind::kBrightness: attributes.st_mode = S_IFREG | 0644; break;
   }
   attributes.st_size = kAttributeSize;
 }
@@ -193,20 +189,13 @@ bool SysfsTree::produce(Kind kind, std::string& text) {
         return false;
       }
       text = std::to_string(light_.count()) + "\n";
-      trace("read " + std::to_string(light_.reads()) + " of data_raw: " + std::to_string(light_.count()));
+      trace("read " + std::to_string(light_.reads()) +
+            " of data_raw: " + std::to_string(light_.count()));
       return true;
-    case Kind::kName:
-      text = kDeviceNameText;
-      return true;
-    case Kind::kBrightness:
-      text = std::to_string(scenario_.led_brightness) + "\n";
-      return true;
-    case Kind::kMaxBrightness:
-      text = std::to_string(kMaxBrightness) + "\n";
-      return true;
-    default:
-      text.clear();
-      return true;
+    case Kind::kName: text = kDeviceNameText; return true;
+    case Kind::kBrightness: text = std::to_string(scenario_.led_brightness) + "\n"; return true;
+    case Kind::kMaxBrightness: text = std::to_string(kMaxBrightness) + "\n"; return true;
+    default: text.clear(); return true;
   }
 }
 
@@ -237,14 +226,14 @@ int SysfsTree::consume(Kind kind, const std::string& text) {
         return EINVAL;
       }
       // The LED core clamps to max_brightness rather than refusing.
-      scenario_.led_brightness = static_cast<int>(value < 0 ? 0 : value > kMaxBrightness ? kMaxBrightness : value);
+      scenario_.led_brightness = static_cast<int>(value < 0                ? 0
+                                                  : value > kMaxBrightness ? kMaxBrightness
+                                                                           : value);
       trace("status:green brightness " + std::to_string(scenario_.led_brightness));
       return 0;
     }
-    case Kind::kUevent:
-      return 0;
-    default:
-      return EACCES;
+    case Kind::kUevent: return 0;
+    default: return EACCES;
   }
 }
 
@@ -278,7 +267,8 @@ void SysfsTree::getattr(fuse_req_t request, fuse_ino_t ino, fuse_file_info*) {
 
 // Opening an attribute with O_TRUNC (a shell's "echo 255 > brightness")
 // asks for a truncation, which sysfs ignores.
-void SysfsTree::setattr(fuse_req_t request, fuse_ino_t ino, struct stat*, int, fuse_file_info* file) {
+void SysfsTree::setattr(fuse_req_t request, fuse_ino_t ino, struct stat*, int,
+                        fuse_file_info* file) {
   getattr(request, ino, file);
 }
 
@@ -320,9 +310,9 @@ void SysfsTree::readdir(fuse_req_t request, fuse_ino_t ino, size_t size, off_t o
   for (size_t i = static_cast<size_t>(offset); i < entries.size(); ++i) {
     struct stat attributes;
     tree.fill_stat(entries[i].second, attributes);
-    const size_t needed = fuse_add_direntry(request, buffer.data() + used, size - used,
-                                            entries[i].first.c_str(), &attributes,
-                                            static_cast<off_t>(i + 1));
+    const size_t needed =
+        fuse_add_direntry(request, buffer.data() + used, size - used, entries[i].first.c_str(),
+                          &attributes, static_cast<off_t>(i + 1));
     if (needed > size - used) {
       break;
     }

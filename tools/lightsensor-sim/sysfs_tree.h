@@ -31,7 +31,17 @@ class SysfsTree {
   static const fuse_lowlevel_ops& operations();
 
  private:
-  enum class Kind { kDir, kDeviceLink, kDataRaw, kName, kBind, kUnbind, kUevent, kBrightness, kMaxBrightness };
+  enum class Kind {
+    kDir,
+    kDeviceLink,
+    kDataRaw,
+    kName,
+    kBind,
+    kUnbind,
+    kUevent,
+    kBrightness,
+    kMaxBrightness
+  };
   struct Node {
     fuse_ino_t parent;
     std::string name;
@@ -63,8 +73,8 @@ class SysfsTree {
   static void open(fuse_req_t request, fuse_ino_t ino, fuse_file_info* file);
   static void read(fuse_req_t request, fuse_ino_t ino, size_t size, off_t offset,
                    fuse_file_info* file);
-  static void write(fuse_req_t request, fuse_ino_t ino, const char* data, size_t size,
-                    off_t offset, fuse_file_info* file);
+  static void write(fuse_req_t request, fuse_ino_t ino, const char* data, size_t size, off_t offset,
+                    fuse_file_info* file);
   static void release(fuse_req_t request, fuse_ino_t ino, fuse_file_info* file);
 
   Scenario& scenario_;

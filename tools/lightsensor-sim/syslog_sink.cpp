@@ -18,17 +18,19 @@ constexpr size_t kMaxDatagram = 8192;
 // glibc puts "Mmm dd hh:mm:ss " between the priority and the identity.
 constexpr size_t kTimestampLength = 16;
 
-const char* const kFacilities[] = {"kern",   "user",   "mail",   "daemon", "auth",   "syslog",
-                                   "lpr",    "news",   "uucp",   "cron",   "authpriv", "ftp",
-                                   "ntp",    "security", "console", "clock", "local0", "local1",
-                                   "local2", "local3", "local4", "local5", "local6", "local7"};
-const char* const kSeverities[] = {"emerg", "alert", "crit", "err", "warning", "notice", "info", "debug"};
+const char* const kFacilities[] = {"kern",   "user",     "mail",    "daemon", "auth",     "syslog",
+                                   "lpr",    "news",     "uucp",    "cron",   "authpriv", "ftp",
+                                   "ntp",    "security", "console", "clock",  "local0",   "local1",
+                                   "local2", "local3",   "local4",  "local5", "local6",   "local7"};
+const char* const kSeverities[] = {"emerg",   "alert",  "crit", "err",
+                                   "warning", "notice", "info", "debug"};
 constexpr int kSeverityBits = 3;
 constexpr int kSeverityMask = 7;
 
 bool looks_like_timestamp(const std::string& text, size_t at) {
-  return text.size() >= at + kTimestampLength && std::isupper(static_cast<unsigned char>(text[at])) &&
-         text[at + 3] == ' ' && text[at + 9] == ':' && text[at + 12] == ':' && text[at + 15] == ' ';
+  return text.size() >= at + kTimestampLength &&
+         std::isupper(static_cast<unsigned char>(text[at])) && text[at + 3] == ' ' &&
+         text[at + 9] == ':' && text[at + 12] == ':' && text[at + 15] == ' ';
 }
 
 }  // namespace
@@ -44,8 +46,9 @@ std::string decode_syslog(const std::string& datagram) {
   }
   const int priority = std::atoi(message.c_str() + 1);
   const size_t facility = static_cast<size_t>(priority >> kSeverityBits);
-  const std::string facility_name =
-      facility < sizeof kFacilities / sizeof kFacilities[0] ? kFacilities[facility] : std::to_string(facility);
+  const std::string facility_name = facility < sizeof kFacilities / sizeof kFacilities[0]
+                                        ? kFacilities[facility]
+                                        : std::to_string(facility);
   size_t text = close + 1;
   if (looks_like_timestamp(message, text)) {
     text += kTimestampLength;
@@ -53,7 +56,8 @@ std::string decode_syslog(const std::string& datagram) {
   return facility_name + "." + kSeverities[priority & kSeverityMask] + " " + message.substr(text);
 }
 
-SyslogSink::SyslogSink(const std::string& path) : fd_(socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)) {
+SyslogSink::SyslogSink(const std::string& path)
+    : fd_(socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)) {
   if (fd_ < 0) {
     throw SetupError(std::string("cannot create the log socket: ") + std::strerror(errno));
   }
@@ -68,7 +72,9 @@ SyslogSink::SyslogSink(const std::string& path) : fd_(socket(AF_UNIX, SOCK_DGRAM
   }
 }
 
-SyslogSink::~SyslogSink() { close(fd_); }
+SyslogSink::~SyslogSink() {
+  close(fd_);
+}
 
 void SyslogSink::drain(Output& output) {
   char buffer[kMaxDatagram];

@@ -22,7 +22,9 @@ using namespace lightsensor;
 
 constexpr int kSamplesShown = 3;
 
-std::string error_text(int error) { return std::strerror(error); }
+std::string error_text(int error) {
+  return std::strerror(error);
+}
 
 std::string type_name(unsigned char type) {
   switch (type) {
@@ -159,8 +161,9 @@ void diagnose(Inspection& found, int reading) {
   if (!found.driver_dir_listed && found.driver_dir_error == error_text(ENOENT)) {
     set_problem(found, "the driver directory " + found.driver_dir + " does not exist",
                 "The isl29033 driver is not loaded (or not on the i2c bus), so there is nothing to "
-                "open: every reading logs \"Failed to open '" + found.driver_dir +
-                "\" at LOG_ERR and returns -1, and the next reading tries again.");
+                "open: every reading logs \"Failed to open '" +
+                    found.driver_dir +
+                    "\" at LOG_ERR and returns -1, and the next reading tries again.");
   } else if (!found.driver_dir_listed) {
     set_problem(found, "the driver directory cannot be listed (" + found.driver_dir_error + ")",
                 "The library then opens the driver directory itself instead of a sensor; every "
@@ -187,7 +190,8 @@ void diagnose(Inspection& found, int reading) {
     set_problem(found, "reading " + found.data_raw_path + " fails (" + failed->error + ")",
                 "The sensor does not answer every read: a failed read is an unusable sample, and "
                 "an unusable first sample or two in a row end a reading with -1.");
-  } else if (saw_full_scale(found) && (!found.led_readable || found.led_brightness == kLedRejectBrightness)) {
+  } else if (saw_full_scale(found) &&
+             (!found.led_readable || found.led_brightness == kLedRejectBrightness)) {
     set_problem(found,
                 "the sensor is at full scale and the status LED " +
                     std::string(found.led_readable ? "is at 255" : "cannot be read"),
@@ -207,7 +211,8 @@ namespace {
 std::string samples_json(const std::vector<Sample>& samples) {
   std::string out = "[";
   for (size_t i = 0; i < samples.size(); ++i) {
-    out += (i == 0 ? "" : ",") + (samples[i].read ? std::to_string(samples[i].value) : std::string("null"));
+    out += (i == 0 ? "" : ",") +
+           (samples[i].read ? std::to_string(samples[i].value) : std::string("null"));
   }
   return out + "]";
 }
@@ -229,18 +234,21 @@ void print_json(const Inspection& found, int reading) {
       "\"reading\":%d,\"ok\":%s,\"problem\":%s,\"explanation\":%s}\n",
       json_string(found.driver_dir).c_str(), json_bool(found.driver_dir_listed).c_str(),
       json_string_or_null(found.driver_dir_error).c_str(), entries.c_str(),
-      json_string_or_null(found.device_link).c_str(), json_string_or_null(found.data_raw_path).c_str(),
-      json_bool(found.path_fits).c_str(), json_bool(found.data_raw_opens).c_str(),
-      json_string_or_null(found.data_raw_error).c_str(), samples_json(found.samples).c_str(),
-      json_string(kLedBrightnessPath).c_str(),
+      json_string_or_null(found.device_link).c_str(),
+      json_string_or_null(found.data_raw_path).c_str(), json_bool(found.path_fits).c_str(),
+      json_bool(found.data_raw_opens).c_str(), json_string_or_null(found.data_raw_error).c_str(),
+      samples_json(found.samples).c_str(), json_string(kLedBrightnessPath).c_str(),
       found.led_readable ? std::to_string(found.led_brightness).c_str() : "null",
-      json_string_or_null(found.led_error).c_str(), reading, json_bool(found.problem.empty()).c_str(),
-      json_string_or_null(found.problem).c_str(), json_string_or_null(found.explanation).c_str());
+      json_string_or_null(found.led_error).c_str(), reading,
+      json_bool(found.problem.empty()).c_str(), json_string_or_null(found.problem).c_str(),
+      json_string_or_null(found.explanation).c_str());
 }
 
 void print_text(const Inspection& found, int reading) {
   std::printf("driver directory  %s: %s\n", found.driver_dir.c_str(),
-              found.driver_dir_listed ? "listed" : ("cannot be listed (" + found.driver_dir_error + ")").c_str());
+              found.driver_dir_listed
+                  ? "listed"
+                  : ("cannot be listed (" + found.driver_dir_error + ")").c_str());
   bool taken = false;
   for (const DirEntry& entry : found.entries) {
     const bool is_taken = entry.type == "link" && !taken;
@@ -255,11 +263,13 @@ void print_text(const Inspection& found, int reading) {
   if (!found.data_raw_path.empty()) {
     std::printf("data_raw          %s (%zu characters, the library has room for %zu)\n",
                 found.data_raw_path.c_str(), found.data_raw_path.size(), kPathBufferSize - 1);
-    std::printf("  opens           %s\n", found.data_raw_opens ? "yes" : ("no: " + found.data_raw_error).c_str());
+    std::printf("  opens           %s\n",
+                found.data_raw_opens ? "yes" : ("no: " + found.data_raw_error).c_str());
     if (!found.samples.empty()) {
       std::printf("  samples        ");
       for (const Sample& sample : found.samples) {
-        std::printf(" %s", sample.read ? std::to_string(sample.value).c_str() : ("failed (" + sample.error + ")").c_str());
+        std::printf(" %s", sample.read ? std::to_string(sample.value).c_str()
+                                       : ("failed (" + sample.error + ")").c_str());
       }
       std::printf("\n");
     }
@@ -269,10 +279,12 @@ void print_text(const Inspection& found, int reading) {
                                  : ("cannot be read (" + found.led_error + ")").c_str());
   std::printf("library reading   %d\n", reading);
   if (found.problem.empty()) {
-    std::printf("verdict           readings work%s\n", reading == kFullScale ? " (at full scale: saturated)" : "");
+    std::printf("verdict           readings work%s\n",
+                reading == kFullScale ? " (at full scale: saturated)" : "");
     return;
   }
-  std::printf("verdict           a reading fails: %s\n\n%s\n", found.problem.c_str(), found.explanation.c_str());
+  std::printf("verdict           a reading fails: %s\n\n%s\n", found.problem.c_str(),
+              found.explanation.c_str());
 }
 
 }  // namespace

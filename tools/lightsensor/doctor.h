@@ -29,7 +29,7 @@ struct Inspection {
   bool path_fits = true;
   bool data_raw_opens = false;
   std::string data_raw_error;
-  std::vector<Sample> samples;    // a few, taken the way the library takes them
+  std::vector<Sample> samples;  // a few, taken the way the library takes them
   bool led_readable = false;
   int led_brightness = 0;
   std::string led_error;

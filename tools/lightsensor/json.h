@@ -30,7 +30,9 @@ inline std::string json_string_or_null(const std::string& text) {
   return text.empty() ? "null" : json_string(text);
 }
 
-inline std::string json_bool(bool value) { return value ? "true" : "false"; }
+inline std::string json_bool(bool value) {
+  return value ? "true" : "false";
+}
 
 }  // namespace tool
 

@@ -53,7 +53,8 @@ long parse_number(const std::string& option, const char* text, long low) {
   char* end = nullptr;
   const long value = std::strtol(text, &end, 10);
   if (*text == '\0' || *end != '\0' || errno != 0 || value < low) {
-    throw UsageError(option + " needs a whole number of at least " + std::to_string(low) + ", got '" + text + "'");
+    throw UsageError(option + " needs a whole number of at least " + std::to_string(low) +
+                     ", got '" + text + "'");
   }
   return value;
 }
@@ -111,7 +112,8 @@ int run(const std::vector<std::string>& args) {
     } else if (command.empty() && (arg == "read" || arg == "watch" || arg == "doctor")) {
       command = arg;
     } else {
-      throw UsageError(command.empty() ? "unknown command '" + arg + "'" : "unexpected '" + arg + "'");
+      throw UsageError(command.empty() ? "unknown command '" + arg + "'"
+                                       : "unexpected '" + arg + "'");
     }
   }
   if (command.empty()) {

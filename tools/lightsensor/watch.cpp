@@ -26,13 +26,16 @@ constexpr int kBarWidth = 30;
 constexpr size_t kSparkLength = 24;
 constexpr long kNanosPerMilli = 1000000;
 constexpr long kMillisPerSecond = 1000;
-const char* const kUtf8Levels[] = {"\u2581", "\u2582", "\u2583", "\u2584", "\u2585", "\u2586", "\u2587", "\u2588"};
+const char* const kUtf8Levels[] = {"\u2581", "\u2582", "\u2583", "\u2584",
+                                   "\u2585", "\u2586", "\u2587", "\u2588"};
 constexpr char kAsciiLevels[] = "_.-:=+*#";
 constexpr int kLevels = 8;
 
 volatile std::sig_atomic_t interrupted = 0;
 
-void on_interrupt(int) { interrupted = 1; }
+void on_interrupt(int) {
+  interrupted = 1;
+}
 
 void catch_interrupt() {
   struct sigaction action {};
@@ -66,8 +69,10 @@ std::string value_text(int raw) {
 // Light spans decades, so the bar is logarithmic over the sensor's range.
 std::string bar(int raw) {
   const double scale = std::log10(1.0 + lightsensor::kFullScale);
-  const int filled = raw < 0 ? 0 : static_cast<int>(std::lround(std::log10(1.0 + raw) / scale * kBarWidth));
-  return "[" + std::string(static_cast<size_t>(filled), '#') + std::string(static_cast<size_t>(kBarWidth - filled), '.') + "]";
+  const int filled =
+      raw < 0 ? 0 : static_cast<int>(std::lround(std::log10(1.0 + raw) / scale * kBarWidth));
+  return "[" + std::string(static_cast<size_t>(filled), '#') +
+         std::string(static_cast<size_t>(kBarWidth - filled), '.') + "]";
 }
 
 std::string sparkline(const std::vector<int>& recent, bool utf8) {
@@ -110,15 +115,18 @@ struct Summary {
   void print(bool json) const {
     const bool any = !settled.empty();
     const std::string none = json ? "null" : "-";
-    const std::string low = any ? std::to_string(*std::min_element(settled.begin(), settled.end())) : none;
-    const std::string high = any ? std::to_string(*std::max_element(settled.begin(), settled.end())) : none;
+    const std::string low =
+        any ? std::to_string(*std::min_element(settled.begin(), settled.end())) : none;
+    const std::string high =
+        any ? std::to_string(*std::max_element(settled.begin(), settled.end())) : none;
     const std::string mid = any ? median() : none;
     if (json) {
-      std::printf("{\"summary\":{\"readings\":%zu,\"failures\":%ld,\"min\":%s,\"median\":%s,\"max\":%s}}\n",
-                  settled.size(), failures, low.c_str(), mid.c_str(), high.c_str());
+      std::printf(
+          "{\"summary\":{\"readings\":%zu,\"failures\":%ld,\"min\":%s,\"median\":%s,\"max\":%s}}\n",
+          settled.size(), failures, low.c_str(), mid.c_str(), high.c_str());
     } else {
-      std::printf("readings %zu, failures %ld, min %s, median %s, max %s\n", settled.size(), failures,
-                  low.c_str(), mid.c_str(), high.c_str());
+      std::printf("readings %zu, failures %ld, min %s, median %s, max %s\n", settled.size(),
+                  failures, low.c_str(), mid.c_str(), high.c_str());
     }
   }
 };
@@ -157,7 +165,8 @@ int run_watch(const WatchOptions& options) {
       recent.erase(recent.begin());
     }
     if (options.json) {
-      std::printf("{\"time\":%s,\"raw\":%s}\n", json_string(when).c_str(), raw < 0 ? "null" : std::to_string(raw).c_str());
+      std::printf("{\"time\":%s,\"raw\":%s}\n", json_string(when).c_str(),
+                  raw < 0 ? "null" : std::to_string(raw).c_str());
     } else if (live) {
       std::printf("\r\033[K%s  %-24s %s %s", when.substr(11, 12).c_str(), value_text(raw).c_str(),
                   bar(raw).c_str(), sparkline(recent, utf8).c_str());

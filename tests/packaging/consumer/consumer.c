@@ -1,7 +1,7 @@
 /* A C host of liblightsensor, built from the installed header and library
  * only. On a machine without the sensor every reading must come back as -1
  * (and be logged); the calls that need no sensor have fixed results. */
-#define _POSIX_C_SOURCE 200809L  /* access() */
+#define _POSIX_C_SOURCE 200809L /* access() */
 
 #include <lightsensor.h>
 

@@ -37,7 +37,8 @@ void expect(bool holds, const char* what) {
 
 int main() {
   for (const PassThrough& c : kPassThrough) {
-    expect(validate_light_measure(c.sample) == c.sample, "a sample other than 65535 must pass unchanged");
+    expect(validate_light_measure(c.sample) == c.sample,
+           "a sample other than 65535 must pass unchanged");
   }
   if (access(kDriverDir, F_OK) == 0) {
     std::printf("c++ host: %s exists, readings not checked\n", kDriverDir);

@@ -1,7 +1,6 @@
 // Shared set-up for the tests that drive the built library through the fake
-// platform: the device's sysfs paths written out literally (so a wrong
-// constant in the library shows up as a failed test) and a fixture that
-// checks, after every test, what must hold whatever the test did.
+// platform: a fixture that checks, after every test, what must hold whatever
+// the test did, and helpers to script the sensor.
 #ifndef LIGHTSENSOR_TESTS_SENSOR_FIXTURE_H
 #define LIGHTSENSOR_TESTS_SENSOR_FIXTURE_H
 
@@ -13,25 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "device.h"
 #include "fake_platform.h"
 #include "lightsensor.h"
 
 namespace sensor_test {
 
-inline const std::string kDriverDir = "/sys/bus/i2c/drivers/isl29033";
-inline const std::string kLedBrightness = "/sys/devices/platform/leds/leds/status:green/brightness";
+using namespace device;
+
 inline const std::string kDeviceLink = "1-0044";
-constexpr int kLogErr = 3;
-constexpr int kLogWarning = 4;
-inline const std::string kUnstableMessage = "Did not get a stable value from the light sensor\n";
-
-inline std::string data_raw(const std::string& link) {
-  return kDriverDir + "/" + link + "/data_raw";
-}
-
-inline std::string open_failed(const std::string& path) {
-  return "Failed to open '" + path + "\n";
-}
 
 // Successive attribute texts; nullptr stands for a failed read (EIO).
 inline std::vector<fake::Sample> reads(std::initializer_list<const char*> texts) {

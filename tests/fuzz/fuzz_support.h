@@ -10,17 +10,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "device.h"
+
 namespace fuzz {
 
-inline const std::string kDriverDir = "/sys/bus/i2c/drivers/isl29033";
-inline const std::string kLedBrightness = "/sys/devices/platform/leds/leds/status:green/brightness";
-inline const std::string kUnstableMessage = "Did not get a stable value from the light sensor\n";
-constexpr int kLogErr = 3;
-constexpr int kLogWarning = 4;
-
-inline std::string open_failed(const std::string& path) {
-  return "Failed to open '" + path + "\n";
-}
+using namespace device;
 
 // Reads an input front to back; past its end every byte is 0.
 class Input {

@@ -93,7 +93,7 @@ void light_sensor_init(void) {
     return;
   }
   char path[kPathBufferSize];
-  const int dir_len = snprintf(path, sizeof path, kDriverDirFormat, kBusName, kDriverName);
+  const int dir_len = compose_driver_dir(path);
   if (!append_device_attribute(path, static_cast<size_t>(dir_len))) {
     log_open_failure(path);
     return;

@@ -6,6 +6,7 @@
 #define LIGHTSENSOR_SENSOR_LAYOUT_H
 
 #include <stddef.h>
+#include <stdio.h>
 
 namespace lightsensor {
 
@@ -15,6 +16,11 @@ constexpr char kDriverName[] = "isl29033";
 constexpr char kDriverDirFormat[] = "/sys/bus/%s/drivers/%s";
 constexpr char kRawAttributeFormat[] = "/%s/data_raw";
 constexpr size_t kPathBufferSize = 64;  // terminator included
+
+// Writes the driver directory path into a path buffer; returns its length.
+inline int compose_driver_dir(char (&path)[kPathBufferSize]) {
+  return snprintf(path, sizeof path, kDriverDirFormat, kBusName, kDriverName);
+}
 
 // The green status LED, consulted only for full-scale samples.
 constexpr char kLedBrightnessPath[] = "/sys/devices/platform/leds/leds/status:green/brightness";

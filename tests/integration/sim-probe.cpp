@@ -40,8 +40,7 @@ std::string write_attribute(const std::string& path, const std::string& text) {
 
 std::string driver_file(const char* name) {
   char dir[lightsensor::kPathBufferSize];
-  std::snprintf(dir, sizeof dir, lightsensor::kDriverDirFormat, lightsensor::kBusName,
-                lightsensor::kDriverName);
+  lightsensor::compose_driver_dir(dir);
   return std::string(dir) + "/" + name;
 }
 

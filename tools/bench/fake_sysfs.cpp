@@ -25,7 +25,7 @@ constexpr mode_t kDirMode = 0755;
 
 std::string driver_dir() {
   char path[kPathBufferSize];
-  std::snprintf(path, sizeof path, kDriverDirFormat, kBusName, kDriverName);
+  compose_driver_dir(path);
   return path;
 }
 

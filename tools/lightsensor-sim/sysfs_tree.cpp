@@ -45,8 +45,7 @@ std::vector<std::string> components(const std::string& path) {
 
 std::string driver_dir_path() {
   char path[lightsensor::kPathBufferSize];
-  std::snprintf(path, sizeof path, lightsensor::kDriverDirFormat, lightsensor::kBusName,
-                lightsensor::kDriverName);
+  lightsensor::compose_driver_dir(path);
   return path;
 }
 

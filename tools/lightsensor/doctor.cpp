@@ -38,7 +38,7 @@ std::string type_name(unsigned char type) {
 
 std::string driver_dir_path() {
   char path[kPathBufferSize];
-  std::snprintf(path, sizeof path, kDriverDirFormat, kBusName, kDriverName);
+  compose_driver_dir(path);
   return path;
 }
 
@@ -142,11 +142,9 @@ Inspection inspect() {
   found.driver_dir = driver_dir_path();
   list_driver_dir(found);
   if (!found.device_link.empty()) {
-    char path[PATH_MAX];
-    std::snprintf(path, sizeof path, "%s", found.driver_dir.c_str());
-    std::snprintf(path + found.driver_dir.size(), sizeof path - found.driver_dir.size(),
-                  kRawAttributeFormat, found.device_link.c_str());
-    found.data_raw_path = path;
+    char suffix[PATH_MAX];
+    std::snprintf(suffix, sizeof suffix, kRawAttributeFormat, found.device_link.c_str());
+    found.data_raw_path = found.driver_dir + suffix;
     found.path_fits = found.data_raw_path.size() < kPathBufferSize;
     sample_data_raw(found);
   }
@@ -249,10 +247,8 @@ void print_text(const Inspection& found, int reading) {
               found.driver_dir_listed
                   ? "listed"
                   : ("cannot be listed (" + found.driver_dir_error + ")").c_str());
-  bool taken = false;
   for (const DirEntry& entry : found.entries) {
-    const bool is_taken = entry.type == "link" && !taken;
-    taken = taken || is_taken;
+    const bool is_taken = entry.type == "link" && entry.name == found.device_link;
     std::printf("  %-24s %s%s%s\n", entry.name.c_str(), entry.type.c_str(),
                 entry.type == "link" ? (" -> " + entry.target).c_str() : "",
                 is_taken ? "   <- the library takes this one" : "");

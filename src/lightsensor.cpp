@@ -34,7 +34,7 @@ void log_open_failure(const char* path) {
   syslog(LOG_ERR, kOpenFailedMessage, path);
 }
 
-// Appends "/<link>/data_raw" for the first symbolic link listed in the
+// Appends "/<link>/data_raw" for the first device link listed in the
 // driver directory whose path is in path[0, dir_len). Leaves path as it is
 // when the directory cannot be listed or holds no link. Returns false only
 // when the composed path would not fit: a cut path might name another file,
@@ -45,10 +45,10 @@ bool append_device_attribute(char (&path)[kPathBufferSize], size_t dir_len) {
     return true;
   }
   bool fits = true;
-  // Only the type the listing reports counts: DT_UNKNOWN is passed over
-  // rather than resolved with a status call.
+  // The kernel lists the directory in the order of a hash of each name, so
+  // a modular driver's "module" link may come before the device's.
   for (const dirent* entry = readdir(dir); entry != nullptr; entry = readdir(dir)) {
-    if (entry->d_type != DT_LNK) {
+    if (!is_device_link(entry->d_type, entry->d_name)) {
       continue;
     }
     const size_t room = kPathBufferSize - dir_len;

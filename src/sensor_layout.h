@@ -5,6 +5,7 @@
 #ifndef LIGHTSENSOR_SENSOR_LAYOUT_H
 #define LIGHTSENSOR_SENSOR_LAYOUT_H
 
+#include <dirent.h>
 #include <stddef.h>
 #include <stdio.h>
 
@@ -17,9 +18,29 @@ constexpr char kDriverDirFormat[] = "/sys/bus/%s/drivers/%s";
 constexpr char kRawAttributeFormat[] = "/%s/data_raw";
 constexpr size_t kPathBufferSize = 64;  // terminator included
 
+// A driver built as a loadable module also links its directory to the
+// module, under this name; that link is never a device.
+constexpr char kModuleLinkName[] = "module";
+
 // Writes the driver directory path into a path buffer; returns its length.
 inline int compose_driver_dir(char (&path)[kPathBufferSize]) {
   return snprintf(path, sizeof path, kDriverDirFormat, kBusName, kDriverName);
+}
+
+// Whether a listed entry of the driver directory is the bound device: a
+// symbolic link, as the listing reports it (DT_UNKNOWN is not resolved), and
+// not the module link. Compared by hand so that the library needs no string
+// function from glibc for it.
+inline bool is_device_link(unsigned char type, const char* name) {
+  if (type != DT_LNK) {
+    return false;
+  }
+  const char* module = kModuleLinkName;
+  while (*module != '\0' && *name == *module) {
+    ++module;
+    ++name;
+  }
+  return *module != '\0' || *name != '\0';
 }
 
 // The green status LED, consulted only for full-scale samples.

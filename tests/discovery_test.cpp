@@ -117,7 +117,7 @@ TEST_F(Discovery, ListingThatFailsBeforeTheLinkFallsBackToTheDirectory) {
 }
 
 TEST_F(Discovery, LinkWithoutDataRawIsLoggedWithTheComposedPathAndRetried) {
-  fake.directory(kDriverDir, {{"module", DT_LNK}, {kDeviceLink, DT_LNK}});
+  fake.directory(kDriverDir, {{"0-0045", DT_LNK}, {kDeviceLink, DT_LNK}});
   fake.attribute(data_raw(kDeviceLink), reads({"100", "100"}));
 
   EXPECT_EQ(light_sensor_get_data_raw(), -1);
@@ -127,7 +127,7 @@ TEST_F(Discovery, LinkWithoutDataRawIsLoggedWithTheComposedPathAndRetried) {
   EXPECT_EQ(fake.count(Call::kRead), 0);
   ASSERT_EQ(fake.logs().size(), 2u);
   EXPECT_EQ(fake.logs()[0].priority, kLogErr);
-  EXPECT_EQ(fake.logs()[0].text, open_failed(data_raw("module")));
+  EXPECT_EQ(fake.logs()[0].text, open_failed(data_raw("0-0045")));
 }
 
 struct NameCase {

@@ -5,9 +5,9 @@
  * /sys/bus/i2c/drivers/isl29033: the first symbolic link listed there that is
  * not named "module" (the link a driver built as a loadable module gets to its
  * module) is the bound device, and its "data_raw" attribute is opened
- * read-only and kept open. A full-scale sample (65535) only counts while the green status LED,
- * /sys/devices/platform/leds/leds/status:green/brightness, reads something
- * other than 255.
+ * read-only and kept open. A full-scale sample (65535) only counts while the
+ * green status LED, /sys/devices/platform/leds/leds/status:green/brightness,
+ * reads something other than 255.
  *
  * Every value crossing this interface is a signed 32-bit integer; nothing
  * returned needs freeing. Failures are reported as -1. Messages go to the
@@ -37,10 +37,11 @@ extern "C" {
  *
  * Opens the data_raw attribute of the first device link in the driver
  * directory: the first entry the listing reports as a symbolic link, passing
- * over one named "module". When the directory cannot be listed or holds no
- * such link, the directory itself is opened instead: every reading then returns -1 until
- * light_sensor_teardown(). A failed open leaves the sensor closed, so the
- * next call tries again, and logs "Failed to open '<path>" at LOG_ERR.
+ * over one named exactly "module". When the directory cannot be listed or
+ * holds no such link, the directory itself is opened instead: every reading
+ * then returns -1 until light_sensor_teardown(). A failed open leaves the
+ * sensor closed, so the next call tries again, and logs
+ * "Failed to open '<path>" at LOG_ERR.
  * A device link name too long for the 64-byte path buffer counts as a failed
  * open: nothing is opened and the part of the path that fits is logged.
  */

@@ -1,7 +1,9 @@
 // Finding, opening and closing the sensor.
 #include <dirent.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "sensor_fixture.h"
 
@@ -42,15 +44,73 @@ TEST_F(Discovery, TakesTheFirstLinkInListingOrderWhateverItsName) {
 }
 
 TEST_F(Discovery, PassesOverEntriesThatAreNotReportedAsLinks) {
-  // A link whose type the listing reports as unknown is never resolved.
-  for (unsigned char type : {DT_UNKNOWN, DT_DIR, DT_REG, DT_CHR, DT_FIFO, DT_SOCK}) {
-    SCOPED_TRACE(static_cast<int>(type));
-    fake.reset();
-    fake.directory(kDriverDir, {{"1-0044", type}, {"1-0045", DT_LNK}});
-    fake.attribute(data_raw("1-0044"), reads({"1", "1"}));
-    fake.attribute(data_raw("1-0045"), reads({"2", "2"}));
+  // A link whose type the listing reports as unknown is never resolved,
+  // whatever its name.
+  for (const char* name : {"1-0044", "module"}) {
+    for (unsigned char type : {DT_UNKNOWN, DT_DIR, DT_REG, DT_CHR, DT_FIFO, DT_SOCK}) {
+      SCOPED_TRACE(std::string(name) + " of type " + std::to_string(type));
+      fake.reset();
+      fake.directory(kDriverDir, {{name, type}, {"1-0045", DT_LNK}});
+      fake.attribute(data_raw(name), reads({"1", "1"}));
+      fake.attribute(data_raw("1-0045"), reads({"2", "2"}));
 
-    EXPECT_EQ(light_sensor_get_data_raw(), 2);
+      EXPECT_EQ(light_sensor_get_data_raw(), 2);
+      EXPECT_EQ(light_sensor_teardown(), 0);
+    }
+  }
+}
+
+// The 32-bit kernel lists a driver directory by a hash of each name, so a
+// modular driver's "module" link comes before some device links and after
+// others.
+struct KernelListing {
+  const char* device;
+  std::vector<const char*> order;  // after "." and "..", as measured
+};
+
+void PrintTo(const KernelListing& c, std::ostream* os) {
+  *os << c.device;
+}
+
+class ModularDriver : public SensorTest, public ::testing::WithParamInterface<KernelListing> {};
+
+TEST_P(ModularDriver, ReadsTheDeviceAndNeverTheModuleLink) {
+  const std::string device = GetParam().device;
+  std::vector<fake::Entry> listing = {{".", DT_DIR}, {"..", DT_DIR}};
+  for (const std::string name : GetParam().order) {
+    listing.push_back({name, name == device || name == "module" ? DT_LNK : DT_REG});
+  }
+  fake.directory(kDriverDir, listing);
+  fake.attribute(data_raw(device), reads({"100", "100"}));
+
+  EXPECT_EQ(light_sensor_get_data_raw(), 100);
+
+  ASSERT_EQ(fake.count(Call::kOpen), 1);
+  EXPECT_EQ(fake.events_of(Call::kOpen).front().path, data_raw(device));
+  EXPECT_TRUE(fake.logs().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KernelOrders, ModularDriver,
+    ::testing::Values(KernelListing{"2-0044", {"bind", "unbind", "module", "uevent", "2-0044"}},
+                      KernelListing{"3-0044", {"bind", "unbind", "module", "3-0044", "uevent"}},
+                      KernelListing{"1-0045", {"bind", "unbind", "1-0045", "module", "uevent"}}),
+    [](const auto& test) {
+      std::string name = test.param.device;
+      name[1] = '_';
+      return name;
+    });
+
+TEST_F(Discovery, NamesThatOnlyResembleTheModuleLinkAreDeviceLinks) {
+  for (const char* name :
+       {"module0", "modules", "module ", "modul", "Module", "MODULE", " module", "odule", "m"}) {
+    SCOPED_TRACE(std::string("'") + name + "'");
+    fake.reset();
+    fake.directory(kDriverDir, {{name, DT_LNK}, {kDeviceLink, DT_LNK}});
+    fake.attribute(data_raw(name), reads({"7", "7"}));
+    fake.attribute(data_raw(kDeviceLink), reads({"9", "9"}));
+
+    EXPECT_EQ(light_sensor_get_data_raw(), 7);
     EXPECT_EQ(light_sensor_teardown(), 0);
   }
 }
@@ -77,11 +137,26 @@ TEST_F(Discovery, MissingDriverLogsTheDirectoryPathAndRetriesOnEveryReading) {
 }
 
 TEST_F(Discovery, DriverWithoutDeviceIsOpenedItselfAndFailsEveryReadingUntilTeardown) {
-  for (const bool listable : {true, false}) {
-    SCOPED_TRACE(listable ? "no link in the listing" : "listing refused");
+  struct Case {
+    const char* what;
+    std::optional<std::vector<fake::Entry>> listing;  // nullopt: listing refused
+  };
+  const Case cases[] = {
+      {"no link in the listing", {{{".", DT_DIR}, {"..", DT_DIR}, {"uevent", DT_REG}}}},
+      {"only the module link",
+       {{{".", DT_DIR},
+         {"..", DT_DIR},
+         {"bind", DT_REG},
+         {"unbind", DT_REG},
+         {"module", DT_LNK},
+         {"uevent", DT_REG}}}},
+      {"listing refused", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     fake.reset();
-    if (listable) {
-      fake.directory(kDriverDir, {{".", DT_DIR}, {"..", DT_DIR}, {"uevent", DT_REG}});
+    if (c.listing) {
+      fake.directory(kDriverDir, *c.listing);
     } else {
       fake.unlistable_directory(kDriverDir);
     }

@@ -20,6 +20,17 @@ constexpr size_t kBytesPerRead = 5;
 constexpr int kSampleLimit = 20;
 constexpr size_t kPathLimit = 63;  // longest path the library opens
 
+// The driver directory's entries as the listing reports them: the device is
+// the first symbolic link (type 10, never resolved when reported as unknown),
+// except that a driver built as a loadable module links to its module under
+// the name "module", which is never a device.
+constexpr unsigned char kSymbolicLink = 10;
+inline const std::string kModuleLink = "module";
+
+inline bool names_device(unsigned char type, const std::string& name) {
+  return type == kSymbolicLink && name != kModuleLink;
+}
+
 // A sample c settles against the sample before it when that one lies at most
 // ceil(c/50) below c and at most floor(c/50) above it; a negative sample
 // never settles.

@@ -28,8 +28,12 @@ constexpr Call kLibraryCalls[] = {Call::kOpendir, Call::kReaddir, Call::kClosedi
                                   Call::kRead,    Call::kLseek,   Call::kClose,    Call::kFopen,
                                   Call::kFscanf,  Call::kFclose,  Call::kSyslog};
 
+// A driver built as a module, listed in the 32-bit kernel's order for this
+// device: the module link comes first.
+const std::string kSessionDevice = "2-0044";
 const std::vector<fake::Entry> kListing = {
-    {".", DT_DIR}, {"..", DT_DIR}, {"bind", DT_REG}, {kDeviceLink, DT_LNK}, {"unbind", DT_REG}};
+    {".", DT_DIR},      {"..", DT_DIR},     {"bind", DT_REG},        {"unbind", DT_REG},
+    {"module", DT_LNK}, {"uevent", DT_REG}, {kSessionDevice, DT_LNK}};
 const char kLedText[] = "0\n";  // full scale accepted
 
 std::vector<std::string> session_samples() {
@@ -82,7 +86,7 @@ class Model {
     logs_.push_back({priority, std::move(text)});
   }
 
-  // The first entry listed as a link names the device; no link, or no
+  // The first entry listed as a device link names the device; none, or no
   // listing, leaves the driver directory itself to be opened.
   void init() {
     if (sensor_open()) {
@@ -91,7 +95,7 @@ class Model {
     std::string path = kDriverDir;
     if (!fails(Call::kOpendir)) {
       for (size_t next = 0; !fails(Call::kReaddir) && next < kListing.size(); ++next) {
-        if (kListing[next].type == DT_LNK) {
+        if (model::names_device(kListing[next].type, kListing[next].name)) {
           path = data_raw(kListing[next].name);
           break;
         }
@@ -197,7 +201,7 @@ class FaultInjection : public SensorTest, public ::testing::WithParamInterface<C
     for (const std::string& text : session_samples()) {
       script.push_back(fake::text(text));
     }
-    fake.attribute(data_raw(kDeviceLink), std::move(script));
+    fake.attribute(data_raw(kSessionDevice), std::move(script));
     led(kLedText);
   }
 

@@ -1,14 +1,13 @@
 // Discovery over a driver directory listing with arbitrary entry names and
-// types: the library opens exactly the composed path of the first link, or
-// the directory itself, never a cut path, and logs a name only literally.
+// types: the library opens exactly the composed path of the first device
+// link (a link not named "module"), or the directory itself, never a cut
+// path, and logs a name only literally.
 //
 // Input: one flag byte (bit 0: the link's data_raw exists; bit 1: the
 // directory cannot be listed), then per entry a type byte (low 4 bits: the
 // DT_* value), a length byte (name of 1 + length bytes, at most 255) and the
 // name. A '/' in a name becomes '%' and a NUL becomes 'n', as neither can
 // appear in a directory entry; '%' makes a name a format directive.
-#include <dirent.h>
-
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -65,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   std::optional<std::string> link;
   for (const fake::Entry& entry : entries) {
-    if (listable && entry.type == DT_LNK) {
+    if (listable && model::names_device(entry.type, entry.name)) {
       link = entry.name;
       break;
     }
@@ -76,8 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   light_sensor_init();
 
-  // The oracle: the first link's attribute if its path fits, else nothing
-  // (and the part that fits is logged); no link: the directory itself.
+  // The oracle: the first device link's attribute if its path fits, else
+  // nothing (and the part that fits is logged); no device link: the
+  // directory itself.
   const std::string wanted = link ? attribute_of(*link) : fuzz::kDriverDir;
   const bool fits = wanted.size() <= model::kPathLimit;
   const bool opens = !link || (fits && (flags & kAttributeExists) != 0);
@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                  "opened a path that is neither the directory nor a whole entry path");
   }
   fuzz::expect_equal(static_cast<long>(opened.size()), fits ? 1 : 0, "opens");
-  fuzz::expect(!fits || opened[0].path == wanted, "opened another path than the first link's");
+  fuzz::expect(!fits || opened[0].path == wanted, "opened another path than the first device link's");
   fuzz::expect_equal(static_cast<long>(fake.open_descriptors()), opens ? 1 : 0, "open sensor");
   fuzz::expect_equal(static_cast<long>(fake.open_listings()), 0, "listings left open");
   if (opens) {

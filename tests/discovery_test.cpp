@@ -78,7 +78,8 @@ TEST_P(ModularDriver, ReadsTheDeviceAndNeverTheModuleLink) {
   const std::string device = GetParam().device;
   std::vector<fake::Entry> listing = {{".", DT_DIR}, {"..", DT_DIR}};
   for (const std::string name : GetParam().order) {
-    listing.push_back({name, name == device || name == "module" ? DT_LNK : DT_REG});
+    const bool link = name == device || name == "module";
+    listing.push_back({name, static_cast<unsigned char>(link ? DT_LNK : DT_REG)});
   }
   fake.directory(kDriverDir, listing);
   fake.attribute(data_raw(device), reads({"100", "100"}));

@@ -91,7 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                  "opened a path that is neither the directory nor a whole entry path");
   }
   fuzz::expect_equal(static_cast<long>(opened.size()), fits ? 1 : 0, "opens");
-  fuzz::expect(!fits || opened[0].path == wanted, "opened another path than the first device link's");
+  fuzz::expect(!fits || opened[0].path == wanted,
+               "opened another path than the first device link's");
   fuzz::expect_equal(static_cast<long>(fake.open_descriptors()), opens ? 1 : 0, "open sensor");
   fuzz::expect_equal(static_cast<long>(fake.open_listings()), 0, "listings left open");
   if (opens) {

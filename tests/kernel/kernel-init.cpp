@@ -636,6 +636,20 @@ void builtin_driver_without_module_link_is_read(Case& c) {
   device_listed_after_module_is_read(c, Linkage::builtin, {device_name(2)});
 }
 
+// Two sensors, made in the other order: the library takes the first device
+// link the kernel lists.
+void first_of_two_device_links_in_listing_order_is_read(Case& c) {
+  if (!fresh_testbed(c, Linkage::modular) || !add_sensor(c, 3, 900) || !add_sensor(c, 1, 400) ||
+      !expect_links(c, {device_name(1), "module", device_name(3)})) {
+    return;
+  }
+  for (const Host& host : kHosts) {
+    const Run got = probe(host, {"read", "fds"});
+    expect_probe(c, host, got, {"read 400", fds_line(resolved(data_raw(1)))});
+    expect_logged(c, host, got, {});
+  }
+}
+
 void unbound_gives_minus_one_unlogged_until_teardown_then_rebound_is_found(Case& c) {
   constexpr int kBus = 1;
   if (!fresh_testbed(c, Linkage::modular) || !add_sensor(c, kBus, 400)) {
@@ -781,6 +795,8 @@ const CaseEntry kCases[] = {
     {"modular_driver_device_listed_after_module_is_read",
      modular_driver_device_listed_after_module_is_read},
     {"builtin_driver_without_module_link_is_read", builtin_driver_without_module_link_is_read},
+    {"first_of_two_device_links_in_listing_order_is_read",
+     first_of_two_device_links_in_listing_order_is_read},
     {"unbound_gives_minus_one_unlogged_until_teardown_then_rebound_is_found",
      unbound_gives_minus_one_unlogged_until_teardown_then_rebound_is_found},
     {"device_removed_while_open_gives_minus_one_then_is_found_again",

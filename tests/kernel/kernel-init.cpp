@@ -367,7 +367,7 @@ class Case {
 enum class Linkage { modular, builtin };
 
 bool testbed_loaded() {
-  return access("/sys/module/lightsensor_testbed", F_OK) == 0;
+  return access((std::string("/sys/module/") + kTestbedName).c_str(), F_OK) == 0;
 }
 
 bool unload_testbed(Case& c) {
@@ -382,8 +382,7 @@ bool unload_testbed(Case& c) {
 
 bool load_module(Case* c, const char* path, const char* params) {
   const int fd = open(path, O_RDONLY | O_CLOEXEC);
-  const bool loaded =
-      fd >= 0 && syscall(SYS_finit_module, fd, params, 0) == 0;
+  const bool loaded = fd >= 0 && syscall(SYS_finit_module, fd, params, 0) == 0;
   const std::string why = error_text();
   if (fd >= 0) {
     close(fd);
@@ -420,8 +419,8 @@ bool set_register(Case& c, int bus, unsigned char reg, int value) {
       ioctl(fd, I2C_SLAVE_FORCE, kSensorAddress) == 0 && ioctl(fd, I2C_SMBUS, &transfer) == 0;
   const std::string why = error_text();
   close(fd);
-  return written || c.fail("setting register " + std::to_string(reg) + " of " +
-                           device_name(bus) + " to " + std::to_string(value) + ": " + why);
+  return written || c.fail("setting register " + std::to_string(reg) + " of " + device_name(bus) +
+                           " to " + std::to_string(value) + ": " + why);
 }
 
 bool write_or_fail(Case& c, const std::string& path, const std::string& text) {
@@ -468,9 +467,8 @@ bool expect_links(Case& c, const std::vector<std::string>& expected) {
     }
   }
   c.note("listing " + joined(all, " "));
-  return c.expect(links == expected, "the driver directory lists the links '" +
-                                         joined(links, " ") + "', expected '" +
-                                         joined(expected, " ") + "'");
+  return c.expect(links == expected, "the driver directory lists the links '" + joined(links, " ") +
+                                         "', expected '" + joined(expected, " ") + "'");
 }
 
 bool expect_status(Case& c, const std::string& what, const Run& run, int status) {
@@ -515,9 +513,9 @@ void expect_logged(Case& c, const Host& host, const Run& run,
   for (const LogRecord& record : run.log) {
     c.note(who + " logged " + record.raw.substr(0, record.raw.find('\n')));
   }
-  if (!c.expect(run.log.size() == expected.size(),
-                who + ": " + std::to_string(run.log.size()) + " records on /dev/log, expected " +
-                    std::to_string(expected.size()))) {
+  if (!c.expect(run.log.size() == expected.size(), who + ": " + std::to_string(run.log.size()) +
+                                                       " records on /dev/log, expected " +
+                                                       std::to_string(expected.size()))) {
     return;
   }
   for (size_t i = 0; i < expected.size(); ++i) {
@@ -602,8 +600,7 @@ void full_scale_rejected_at_led_255_accepted_at_led_0(Case& c) {
 void flicker_gives_minus_one_and_the_warning_under_the_hosts_identity(Case& c) {
   constexpr int kBus = 1;
   if (!fresh_testbed(c, Linkage::modular) || !add_sensor(c, kBus, 300) ||
-      !set_register(c, kBus, kRegDataAlt, 600) ||
-      !set_register(c, kBus, kRegMode, kModeFlicker)) {
+      !set_register(c, kBus, kRegDataAlt, 600) || !set_register(c, kBus, kRegMode, kModeFlicker)) {
     return;
   }
   for (const Host& host : kHosts) {
@@ -660,8 +657,7 @@ void unbound_gives_minus_one_unlogged_until_teardown_then_rebound_is_found(Case&
     if (!unbind(c, kBus) || !expect_links(c, {"module"})) {
       return;
     }
-    const Run got =
-        probe(host, {"read", "fds", bind, "read", "fds", "teardown", "read", "fds"});
+    const Run got = probe(host, {"read", "fds", bind, "read", "fds", "teardown", "read", "fds"});
     // With no device link the library holds the driver directory open.
     expect_probe(c, host, got,
                  {"read -1", fds_line(kDriverDir), "write ok", "read -1", fds_line(kDriverDir),

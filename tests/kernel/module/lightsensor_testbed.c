@@ -75,14 +75,12 @@ static u16 chip_read(struct chip *chip, u8 reg)
 
 /* The I2C core serialises transfers on an adapter, so chips need no lock. */
 static int testbed_smbus_xfer(struct i2c_adapter *adapter, u16 addr, unsigned short flags,
-			      char read_write, u8 command, int size,
-			      union i2c_smbus_data *data)
+			      char read_write, u8 command, int size, union i2c_smbus_data *data)
 {
 	struct testbed_bus *bus = i2c_get_adapdata(adapter);
 	struct chip *chip;
 
-	if (size != I2C_SMBUS_WORD_DATA || (flags & I2C_CLIENT_TEN) ||
-	    addr >= CHIP_ADDRESSES)
+	if (size != I2C_SMBUS_WORD_DATA || (flags & I2C_CLIENT_TEN) || addr >= CHIP_ADDRESSES)
 		return -EOPNOTSUPP;
 	if (command >= CHIP_REGISTERS)
 		return -ENXIO;
@@ -159,8 +157,7 @@ static ssize_t data_raw_show(struct device *dev, struct device_attribute *attr, 
 }
 static DEVICE_ATTR_RO(data_raw);
 
-static ssize_t data_raw_produced_show(struct device *dev, struct device_attribute *attr,
-				      char *buf)
+static ssize_t data_raw_produced_show(struct device *dev, struct device_attribute *attr, char *buf)
 {
 	struct sensor *sensor = dev_get_drvdata(dev);
 
@@ -187,10 +184,7 @@ static int sensor_probe(struct i2c_client *client)
 	return 0;
 }
 
-static const struct i2c_device_id sensor_ids[] = {
-	{ "isl29033", 0 },
-	{}
-};
+static const struct i2c_device_id sensor_ids[] = { { "isl29033", 0 }, {} };
 MODULE_DEVICE_TABLE(i2c, sensor_ids);
 
 static struct i2c_driver sensor_driver = {

@@ -1,6 +1,8 @@
 #!/bin/sh
 # Installs what building and testing liblightsensor needs on Debian 12,
-# skipping whatever is installed already. Run as root (or via sudo).
+# skipping whatever is installed already, then fetches the device's kind of
+# kernel for the armhf-kernel tests (tools/fetch-armmp-kernel.sh, cached).
+# Run as root (or via sudo).
 set -eu
 
 packages="
@@ -10,6 +12,7 @@ packages="
   abigail-tools dpkg-dev strace
   libfuse3-dev fuse3
   valgrind clang clang-tidy clang-format cppcheck libclang-rt-14-dev
+  qemu-system-arm cpio make linux-kbuild-6.1
 "
 
 missing=""
@@ -19,15 +22,17 @@ for package in $packages; do
   fi
 done
 
-if [ -z "$missing" ]; then
-  exit 0
+if [ -n "$missing" ]; then
+  echo "setup: installing$missing"
+  if [ "$(id -u)" -ne 0 ]; then
+    sudo=sudo
+  else
+    sudo=
+  fi
+  $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq
+  # shellcheck disable=SC2086 # one word per package
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
+    --no-install-recommends $missing
 fi
 
-echo "setup: installing$missing"
-if [ "$(id -u)" -ne 0 ]; then
-  sudo=sudo
-else
-  sudo=
-fi
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
+"$(dirname "$0")/fetch-armmp-kernel.sh"

@@ -65,7 +65,8 @@ void list_driver_dir(Inspection& found) {
       char target[PATH_MAX];
       const ssize_t length = readlinkat(dirfd(dir), entry->d_name, target, sizeof target - 1);
       listed.target = length < 0 ? "?" : std::string(target, static_cast<size_t>(length));
-      if (found.device_link.empty()) {
+      // The library's rule: the first link that is not the module's.
+      if (found.device_link.empty() && is_device_link(entry->d_type, entry->d_name)) {
         found.device_link = name;
       }
     }
@@ -168,7 +169,7 @@ void diagnose(Inspection& found, int reading) {
                 "reading returns -1 until light_sensor_teardown().");
   } else if (found.device_link.empty()) {
     set_problem(found, "no device is bound to the " + std::string(kDriverName) + " driver",
-                "Its directory holds no symbolic link, so the library opens the driver directory "
+                "Its directory holds no device link, so the library opens the driver directory "
                 "itself, logs nothing, and every reading returns -1 until light_sensor_teardown(); "
                 "a device bound later is only found after a teardown.");
   } else if (!found.path_fits) {
@@ -254,7 +255,7 @@ void print_text(const Inspection& found, int reading) {
                 is_taken ? "   <- the library takes this one" : "");
   }
   if (found.driver_dir_listed && found.device_link.empty()) {
-    std::printf("  (no symbolic link: no device bound)\n");
+    std::printf("  (no device link: no device bound)\n");
   }
   if (!found.data_raw_path.empty()) {
     std::printf("data_raw          %s (%zu characters, the library has room for %zu)\n",

@@ -1,0 +1,878 @@
+// kernel-init: PID 1 of the initramfs booted on Debian's 32-bit ARM kernel
+// under qemu-system-arm. It mounts the kernel's filesystems, serves /dev/log,
+// loads i2c-dev and the project's testbed module (emulated I2C buses with
+// the light sensor, its isl29033 driver and the status LED), runs every
+// case against the real sysfs through the ARM liblightsensor.so, its probe
+// hosts and the lightsensor tool, reports on the console and powers off.
+//
+// Console protocol, one line each, read by kernel-tests.sh on the host:
+//   KTEST kernel <release>
+//   KTEST note <case> <text>        what the case saw (listings, records)
+//   KTEST fail <case> <text>        why it failed, as many as apply
+//   KTEST result <case> pass|fail
+//   KTEST summary <passed> passed <failed> failed
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/i2c-dev.h>
+#include <linux/i2c.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/reboot.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
+#include <sys/utsname.h>
+#include <sys/wait.h>
+#include <syslog.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The device as the library must find it.
+const std::string kDriverDir = "/sys/bus/i2c/drivers/isl29033";
+const std::string kLedBrightness = "/sys/devices/platform/leds/leds/status:green/brightness";
+const std::string kOpenFailed = "Failed to open '";
+const std::string kUnstable = "Did not get a stable value from the light sensor\n";
+
+// The testbed module and its emulated chip (tests/kernel/module).
+constexpr char kTestbedPath[] = "/lib/modules/lightsensor_testbed.ko";
+constexpr char kTestbedName[] = "lightsensor_testbed";
+constexpr char kI2cDevPath[] = "/lib/modules/i2c-dev.ko";
+constexpr int kSensorAddress = 0x44;
+constexpr unsigned char kRegData = 0x00;
+constexpr unsigned char kRegDataAlt = 0x01;
+constexpr unsigned char kRegMode = 0x02;
+constexpr int kModeFlicker = 0x1;
+
+constexpr char kCli[] = "/bin/lightsensor";
+constexpr int kChildTimeoutMs = 60000;
+constexpr int kKernelErrLevel = 3;  // KERN_ERR and worse fail a case
+
+// One protocol line: whatever a case quotes stays on it.
+void say(std::string line) {
+  for (char& c : line) {
+    c = c == '\n' ? '|' : c;
+  }
+  const std::string text = line + "\n";
+  (void)!write(STDOUT_FILENO, text.data(), text.size());
+}
+
+std::string error_text() {
+  return std::strerror(errno);
+}
+
+// --- what the library logs: /dev/log ----------------------------------------
+
+struct LogRecord {
+  int priority = -1;
+  std::string ident;
+  long pid = -1;  // -1: no "[pid]" in the record
+  std::string text;
+  std::string raw;
+};
+
+int log_socket = -1;
+
+// glibc sends "<PRI>Mmm dd hh:mm:ss IDENT[PID]: TEXT" (no "[PID]" without
+// LOG_PID).
+LogRecord parse_record(const std::string& raw) {
+  LogRecord record;
+  record.raw = raw;
+  constexpr size_t kTimestamp = 16;  // "Mmm dd hh:mm:ss "
+  const size_t close = raw.find('>');
+  if (raw.empty() || raw[0] != '<' || close == std::string::npos) {
+    return record;
+  }
+  record.priority = std::atoi(raw.c_str() + 1);
+  const size_t ident_at = close + 1 + kTimestamp;
+  const size_t colon = raw.find(": ", ident_at);
+  if (colon == std::string::npos) {
+    return record;
+  }
+  std::string ident = raw.substr(ident_at, colon - ident_at);
+  const size_t bracket = ident.find('[');
+  if (bracket != std::string::npos && ident.back() == ']') {
+    record.pid = std::atol(ident.c_str() + bracket + 1);
+    ident.resize(bracket);
+  }
+  record.ident = ident;
+  record.text = raw.substr(colon + 2);
+  return record;
+}
+
+void drain_log(std::vector<LogRecord>& into) {
+  char buffer[2048];
+  for (;;) {
+    const ssize_t got = recv(log_socket, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (got < 0) {
+      return;
+    }
+    into.push_back(parse_record(std::string(buffer, static_cast<size_t>(got))));
+  }
+}
+
+// --- kernel messages: a case fails on any at KERN_ERR or worse ---------------
+
+int kmsg = -1;
+
+void skip_kernel_messages() {
+  (void)lseek(kmsg, 0, SEEK_END);
+}
+
+std::vector<std::string> new_kernel_errors() {
+  std::vector<std::string> errors;
+  char record[4096];
+  for (;;) {
+    const ssize_t got = read(kmsg, record, sizeof record - 1);
+    if (got < 0) {
+      if (errno == EPIPE) {
+        continue;  // overwritten records: read on
+      }
+      return errors;
+    }
+    record[got] = '\0';
+    const int level = std::atoi(record) & 7;
+    const char* text = std::strchr(record, ';');
+    if (level <= kKernelErrLevel && text != nullptr) {
+      std::string line(text + 1);
+      line.resize(line.find('\n') == std::string::npos ? line.size() : line.find('\n'));
+      errors.push_back(line);
+    }
+  }
+}
+
+// --- running a program ------------------------------------------------------
+
+struct Run {
+  int status = -1;  // exit status, 128 + signal, or -1 when it could not run
+  std::vector<std::string> out;
+  std::string err;
+  std::vector<LogRecord> log;
+  long pid = -1;
+};
+
+std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) {
+      end = text.size();
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+long now_ms() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec * 1000 + now.tv_nsec / 1000000;
+}
+
+// Runs a program to its end, collecting its output and whatever arrives on
+// /dev/log meanwhile (read as it comes, so a logging child never blocks on
+// a full socket queue).
+Run run(const std::vector<std::string>& args) {
+  Run result;
+  int out[2];
+  int err[2];
+  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
+    result.err = "pipe: " + error_text();
+    return result;
+  }
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    dup2(err[1], STDERR_FILENO);
+    std::vector<char*> argv;
+    for (const std::string& arg : args) {
+      argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+    char path[] = "PATH=/bin";
+    char* env[] = {path, nullptr};
+    execve(argv[0], argv.data(), env);
+    _exit(127);
+  }
+  close(out[1]);
+  close(err[1]);
+  result.pid = pid;
+  std::string stdout_text;
+  const long deadline = now_ms() + kChildTimeoutMs;
+  pollfd fds[] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {log_socket, POLLIN, 0}};
+  std::string* texts[] = {&stdout_text, &result.err};
+  int open_pipes = 2;
+  while (open_pipes > 0) {
+    const long left = deadline - now_ms();
+    if (left <= 0) {
+      kill(pid, SIGKILL);
+      result.err += "[killed after " + std::to_string(kChildTimeoutMs) + " ms]";
+      break;
+    }
+    if (poll(fds, 3, static_cast<int>(left)) < 0 && errno != EINTR) {
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) {
+        continue;
+      }
+      char buffer[4096];
+      const ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
+      if (got > 0) {
+        texts[i]->append(buffer, static_cast<size_t>(got));
+      } else {
+        close(fds[i].fd);
+        fds[i].fd = -1;  // poll skips it from now on
+        --open_pipes;
+      }
+    }
+    if (fds[2].revents != 0) {
+      drain_log(result.log);
+    }
+  }
+  for (int i = 0; i < 2; ++i) {
+    if (fds[i].fd >= 0) {
+      close(fds[i].fd);
+    }
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  drain_log(result.log);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.out = split_lines(stdout_text);
+  return result;
+}
+
+// --- files and the testbed --------------------------------------------------
+
+bool write_file(const std::string& path, const std::string& text, std::string& why) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) {
+    why = "open " + path + ": " + error_text();
+    return false;
+  }
+  const ssize_t written = write(fd, text.data(), text.size());
+  const int saved = errno;
+  close(fd);
+  if (written != static_cast<ssize_t>(text.size())) {
+    errno = saved;
+    why = "write '" + text + "' to " + path + ": " + error_text();
+    return false;
+  }
+  return true;
+}
+
+std::string read_line(const std::string& path) {
+  char line[256] = {};
+  std::FILE* file = std::fopen(path.c_str(), "r");
+  if (file == nullptr) {
+    return "(" + error_text() + ")";
+  }
+  if (std::fgets(line, sizeof line, file) == nullptr) {
+    line[0] = '\0';
+  }
+  std::fclose(file);
+  line[std::strcspn(line, "\n")] = '\0';
+  return line;
+}
+
+std::string resolved(const std::string& path) {
+  char real[PATH_MAX];
+  return realpath(path.c_str(), real) == nullptr ? path + " (" + error_text() + ")" : real;
+}
+
+struct Entry {
+  std::string name;
+  unsigned char type;
+  std::string target;  // links only
+};
+
+// The driver directory as readdir lists it, "." and ".." left out.
+std::vector<Entry> list_driver_dir() {
+  std::vector<Entry> entries;
+  DIR* dir = opendir(kDriverDir.c_str());
+  if (dir == nullptr) {
+    return entries;
+  }
+  for (const dirent* entry = readdir(dir); entry != nullptr; entry = readdir(dir)) {
+    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) {
+      continue;
+    }
+    Entry listed{entry->d_name, entry->d_type, ""};
+    if (entry->d_type == DT_LNK) {
+      char target[PATH_MAX];
+      const ssize_t length = readlinkat(dirfd(dir), entry->d_name, target, sizeof target - 1);
+      listed.target = length < 0 ? "?" : std::string(target, static_cast<size_t>(length));
+    }
+    entries.push_back(listed);
+  }
+  closedir(dir);
+  return entries;
+}
+
+std::string device_name(int bus) {
+  char name[16];
+  std::snprintf(name, sizeof name, "%d-%04x", bus, kSensorAddress);
+  return name;
+}
+
+std::string bus_file(int bus, const char* file) {
+  return "/sys/bus/i2c/devices/i2c-" + std::to_string(bus) + "/" + file;
+}
+
+std::string data_raw(int bus) {
+  return kDriverDir + "/" + device_name(bus) + "/data_raw";
+}
+
+std::string produced_path(int bus) {
+  return "/sys/bus/i2c/devices/" + device_name(bus) + "/data_raw_produced";
+}
+
+// --- cases ------------------------------------------------------------------
+
+class Case {
+ public:
+  explicit Case(const char* name) : name_(name) {}
+
+  bool expect(bool ok, const std::string& what) {
+    if (!ok) {
+      say("KTEST fail " + name_ + " " + what);
+      failed_ = true;
+    }
+    return ok;
+  }
+  bool fail(const std::string& what) { return expect(false, what); }
+  void note(const std::string& what) const { say("KTEST note " + name_ + " " + what); }
+  bool failed() const { return failed_; }
+
+ private:
+  std::string name_;
+  bool failed_ = false;
+};
+
+enum class Linkage { modular, builtin };
+
+bool testbed_loaded() {
+  return access((std::string("/sys/module/") + kTestbedName).c_str(), F_OK) == 0;
+}
+
+bool unload_testbed(Case& c) {
+  if (!testbed_loaded()) {
+    return true;
+  }
+  if (syscall(SYS_delete_module, kTestbedName, O_NONBLOCK) != 0) {
+    return c.fail(std::string("unloading the testbed module: ") + error_text());
+  }
+  return true;
+}
+
+bool load_module(Case* c, const char* path, const char* params) {
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  const bool loaded = fd >= 0 && syscall(SYS_finit_module, fd, params, 0) == 0;
+  const std::string why = error_text();
+  if (fd >= 0) {
+    close(fd);
+  }
+  if (!loaded) {
+    const std::string what = std::string("loading ") + path + " '" + params + "': " + why;
+    if (c == nullptr) {
+      say("KTEST error " + what);
+    } else {
+      c->fail(what);
+    }
+  }
+  return loaded;
+}
+
+// A testbed of its own for each case: the module loaded anew, its status
+// LED off, no sensor yet.
+bool fresh_testbed(Case& c, Linkage linkage) {
+  return unload_testbed(c) &&
+         load_module(&c, kTestbedPath, linkage == Linkage::builtin ? "builtin=1" : "");
+}
+
+bool set_register(Case& c, int bus, unsigned char reg, int value) {
+  const std::string device = "/dev/i2c-" + std::to_string(bus);
+  const int fd = open(device.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) {
+    return c.fail("open " + device + ": " + error_text());
+  }
+  // The address is the bound sensor's: only I2C_SLAVE_FORCE may share it.
+  i2c_smbus_data data{};
+  data.word = static_cast<__u16>(value);
+  i2c_smbus_ioctl_data transfer{I2C_SMBUS_WRITE, reg, I2C_SMBUS_WORD_DATA, &data};
+  const bool written =
+      ioctl(fd, I2C_SLAVE_FORCE, kSensorAddress) == 0 && ioctl(fd, I2C_SMBUS, &transfer) == 0;
+  const std::string why = error_text();
+  close(fd);
+  return written || c.fail("setting register " + std::to_string(reg) + " of " + device_name(bus) +
+                           " to " + std::to_string(value) + ": " + why);
+}
+
+bool write_or_fail(Case& c, const std::string& path, const std::string& text) {
+  std::string why;
+  return write_file(path, text, why) || c.fail(why);
+}
+
+// A sensor at address 0x44 of the bus reading value, bound to the driver.
+bool add_sensor(Case& c, int bus, int value) {
+  return write_or_fail(c, bus_file(bus, "new_device"), "isl29033 0x44") &&
+         set_register(c, bus, kRegData, value) && set_register(c, bus, kRegMode, 0);
+}
+
+bool unbind(Case& c, int bus) {
+  return write_or_fail(c, kDriverDir + "/unbind", device_name(bus));
+}
+
+bool set_led(Case& c, int brightness) {
+  return write_or_fail(c, kLedBrightness, std::to_string(brightness));
+}
+
+long produced(int bus) {
+  return std::atol(read_line(produced_path(bus)).c_str());
+}
+
+std::string joined(const std::vector<std::string>& lines, const char* separator) {
+  std::string text;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    text += (i == 0 ? "" : separator) + lines[i];
+  }
+  return text;
+}
+
+// The symbolic links of the driver directory in listing order: what a case
+// about discovery stands on. A different listing fails the case, since the
+// library would not be put to the test it is about.
+bool expect_links(Case& c, const std::vector<std::string>& expected) {
+  std::vector<std::string> links;
+  std::vector<std::string> all;
+  for (const Entry& entry : list_driver_dir()) {
+    all.push_back(entry.name + (entry.type == DT_LNK ? "@" : ""));
+    if (entry.type == DT_LNK) {
+      links.push_back(entry.name);
+    }
+  }
+  c.note("listing " + joined(all, " "));
+  return c.expect(links == expected, "the driver directory lists the links '" + joined(links, " ") +
+                                         "', expected '" + joined(expected, " ") + "'");
+}
+
+bool expect_status(Case& c, const std::string& what, const Run& run, int status) {
+  return c.expect(run.status == status, what + ": exit status " + std::to_string(run.status) +
+                                            ", expected " + std::to_string(status) +
+                                            (run.err.empty() ? "" : "; stderr: " + run.err));
+}
+
+bool expect_out(Case& c, const std::string& what, const Run& run,
+                const std::vector<std::string>& expected) {
+  return c.expect(run.out == expected, what + ": printed '" + joined(run.out, " | ") +
+                                           "', expected '" + joined(expected, " | ") + "'");
+}
+
+bool expect_contains(Case& c, const std::string& what, const std::string& text,
+                     const std::string& part) {
+  return c.expect(text.find(part) != std::string::npos, what + ": no '" + part + "' in " + text);
+}
+
+// A host of the library: who the library's messages must say they are from.
+struct Host {
+  const char* program;
+  const char* ident;  // openlog's identity, or glibc's default: the program's name
+  int facility;
+  bool with_pid;
+};
+
+constexpr Host kHosts[] = {
+    {"/bin/kernel-probe", "probe", LOG_LOCAL0, true},
+    {"/bin/kernel-probe-plain", "kernel-probe-plain", LOG_USER, false},
+};
+
+Run probe(const Host& host, std::vector<std::string> steps) {
+  steps.insert(steps.begin(), host.program);
+  return run(steps);
+}
+
+// Exactly these messages, at these levels, under the host's identity.
+void expect_logged(Case& c, const Host& host, const Run& run,
+                   const std::vector<std::pair<int, std::string>>& expected) {
+  const std::string who = host.program;
+  for (const LogRecord& record : run.log) {
+    c.note(who + " logged " + record.raw.substr(0, record.raw.find('\n')));
+  }
+  if (!c.expect(run.log.size() == expected.size(), who + ": " + std::to_string(run.log.size()) +
+                                                       " records on /dev/log, expected " +
+                                                       std::to_string(expected.size()))) {
+    return;
+  }
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const LogRecord& got = run.log[i];
+    const int priority = host.facility | expected[i].first;
+    c.expect(got.priority == priority, who + ": priority " + std::to_string(got.priority) +
+                                           ", expected " + std::to_string(priority));
+    c.expect(got.ident == host.ident, who + ": identity '" + got.ident + "'");
+    c.expect(got.pid == (host.with_pid ? run.pid : -1),
+             who + ": pid " + std::to_string(got.pid) + ", the host is " + std::to_string(run.pid));
+    c.expect(got.text == expected[i].second, who + ": text '" + got.text + "'");
+  }
+}
+
+void expect_probe(Case& c, const Host& host, const Run& run,
+                  const std::vector<std::string>& expected_out) {
+  expect_status(c, host.program, run, 0);
+  expect_out(c, host.program, run, expected_out);
+}
+
+std::string fds_line(const std::string& path) {
+  return "fds 3:" + path;
+}
+
+void no_driver_logs_the_failed_open_at_err(Case& c) {
+  if (!unload_testbed(c)) {
+    return;
+  }
+  c.expect(access(kDriverDir.c_str(), F_OK) != 0, kDriverDir + " exists without the driver");
+  const std::string message = kOpenFailed + kDriverDir + "\n";
+  for (const Host& host : kHosts) {
+    const Run got = probe(host, {"read", "fds", "read"});
+    expect_probe(c, host, got, {"read -1", "fds", "read -1"});
+    expect_logged(c, host, got, {{LOG_ERR, message}, {LOG_ERR, message}});
+  }
+}
+
+void steady_value_one_text_per_sample_through_one_descriptor(Case& c) {
+  constexpr int kBus = 1;
+  if (!fresh_testbed(c, Linkage::modular) || !add_sensor(c, kBus, 0) ||
+      !expect_links(c, {device_name(kBus), "module"})) {
+    return;
+  }
+  const std::string counter = "show=" + produced_path(kBus);
+  const std::string held = fds_line(resolved(data_raw(kBus)));
+  for (const int value : {0, 400, 65534}) {
+    set_register(c, kBus, kRegData, value);
+    for (const Host& host : kHosts) {
+      const long before = produced(kBus);
+      const Run got = probe(host, {"read", counter, "fds", "read", counter, "fds"});
+      const std::string read = "read " + std::to_string(value);
+      expect_probe(c, host, got,
+                   {read, "show " + std::to_string(before + 2), held, read,
+                    "show " + std::to_string(before + 4), held});
+      expect_logged(c, host, got, {});
+    }
+  }
+}
+
+void full_scale_rejected_at_led_255_accepted_at_led_0(Case& c) {
+  constexpr int kBus = 1;
+  if (!fresh_testbed(c, Linkage::modular) || !add_sensor(c, kBus, 65535)) {
+    return;
+  }
+  const std::string led_off = "write=" + kLedBrightness + "=0";
+  const std::string led_on = "write=" + kLedBrightness + "=255";
+  for (const Host& host : kHosts) {
+    if (!set_led(c, 255)) {
+      return;
+    }
+    const long before = produced(kBus);
+    const Run got = probe(host, {"read", led_off, "read", led_on, "read",
+                                 "show=" + produced_path(kBus), "show=" + kLedBrightness});
+    // A rejected full-scale first sample ends the reading at once.
+    expect_probe(c, host, got,
+                 {"read -1", "write ok", "read 65535", "write ok", "read -1",
+                  "show " + std::to_string(before + 4), "show 255"});
+    expect_logged(c, host, got, {});
+  }
+}
+
+void flicker_gives_minus_one_and_the_warning_under_the_hosts_identity(Case& c) {
+  constexpr int kBus = 1;
+  if (!fresh_testbed(c, Linkage::modular) || !add_sensor(c, kBus, 300) ||
+      !set_register(c, kBus, kRegDataAlt, 600) || !set_register(c, kBus, kRegMode, kModeFlicker)) {
+    return;
+  }
+  for (const Host& host : kHosts) {
+    const long before = produced(kBus);
+    const Run got = probe(host, {"read", "show=" + produced_path(kBus)});
+    expect_probe(c, host, got, {"read -1", "show " + std::to_string(before + 20)});
+    expect_logged(c, host, got, {{LOG_WARNING, kUnstable}});
+  }
+}
+
+// Bus 2 puts the device after the module link in the kernel's listing.
+void device_listed_after_module_is_read(Case& c, Linkage linkage,
+                                        const std::vector<std::string>& links) {
+  constexpr int kBus = 2;
+  if (!fresh_testbed(c, linkage) || !add_sensor(c, kBus, 400) || !expect_links(c, links)) {
+    return;
+  }
+  for (const Host& host : kHosts) {
+    const Run got = probe(host, {"read", "fds"});
+    expect_probe(c, host, got, {"read 400", fds_line(resolved(data_raw(kBus)))});
+    expect_logged(c, host, got, {});
+  }
+}
+
+void modular_driver_device_listed_after_module_is_read(Case& c) {
+  device_listed_after_module_is_read(c, Linkage::modular, {"module", device_name(2)});
+}
+
+void builtin_driver_without_module_link_is_read(Case& c) {
+  device_listed_after_module_is_read(c, Linkage::builtin, {device_name(2)});
+}
+
+// Two sensors, made in the other order: the library takes the first device
+// link the kernel lists.
+void first_of_two_device_links_in_listing_order_is_read(Case& c) {
+  if (!fresh_testbed(c, Linkage::modular) || !add_sensor(c, 3, 900) || !add_sensor(c, 1, 400) ||
+      !expect_links(c, {device_name(1), "module", device_name(3)})) {
+    return;
+  }
+  for (const Host& host : kHosts) {
+    const Run got = probe(host, {"read", "fds"});
+    expect_probe(c, host, got, {"read 400", fds_line(resolved(data_raw(1)))});
+    expect_logged(c, host, got, {});
+  }
+}
+
+void unbound_gives_minus_one_unlogged_until_teardown_then_rebound_is_found(Case& c) {
+  constexpr int kBus = 1;
+  if (!fresh_testbed(c, Linkage::modular) || !add_sensor(c, kBus, 400)) {
+    return;
+  }
+  const std::string bind = "write=" + kDriverDir + "/bind=" + device_name(kBus);
+  for (const Host& host : kHosts) {
+    if (!unbind(c, kBus) || !expect_links(c, {"module"})) {
+      return;
+    }
+    const Run got = probe(host, {"read", "fds", bind, "read", "fds", "teardown", "read", "fds"});
+    // With no device link the library holds the driver directory open.
+    expect_probe(c, host, got,
+                 {"read -1", fds_line(kDriverDir), "write ok", "read -1", fds_line(kDriverDir),
+                  "teardown 0", "read 400", fds_line(resolved(data_raw(kBus)))});
+    expect_logged(c, host, got, {});
+  }
+}
+
+void device_removed_while_open_gives_minus_one_then_is_found_again(Case& c) {
+  constexpr int kBus = 1;
+  if (!fresh_testbed(c, Linkage::modular) || !add_sensor(c, kBus, 400)) {
+    return;
+  }
+  const std::string remove = "write=" + bus_file(kBus, "delete_device") + "=0x44";
+  const std::string add = "write=" + bus_file(kBus, "new_device") + "=isl29033 0x44";
+  for (const Host& host : kHosts) {
+    const Run got = probe(host, {"read", remove, "read", "teardown", add, "read", "fds"});
+    // The descriptor outlives its file: reads on it fail, and teardown
+    // still has it to close.
+    expect_probe(c, host, got,
+                 {"read 400", "write ok", "read -1", "teardown 0", "write ok", "read 400",
+                  fds_line(resolved(data_raw(kBus)))});
+    expect_logged(c, host, got, {});
+  }
+}
+
+const std::string kUnboundProblem = "no device is bound to the isl29033 driver";
+
+void cli_read_json_gives_the_reading_of_a_bound_device(Case& c) {
+  if (!fresh_testbed(c, Linkage::modular) || !add_sensor(c, 2, 400) ||
+      !expect_links(c, {"module", device_name(2)})) {
+    return;
+  }
+  const Run got = run({kCli, "read", "--json"});
+  expect_status(c, "lightsensor read --json", got, 0);
+  expect_out(c, "lightsensor read --json", got, {R"({"raw":400,"full_scale":false})"});
+  c.expect(got.log.empty(), "the tool logged on a good reading");
+}
+
+void cli_read_json_names_an_unbound_device(Case& c) {
+  if (!fresh_testbed(c, Linkage::modular) || !add_sensor(c, 2, 400) || !unbind(c, 2) ||
+      !expect_links(c, {"module"})) {
+    return;
+  }
+  const Run got = run({kCli, "read", "--json"});
+  expect_status(c, "lightsensor read --json", got, 1);
+  expect_out(c, "lightsensor read --json", got,
+             {R"({"raw":null,"error":"no settled reading: )" + kUnboundProblem + R"("})"});
+  c.expect(split_lines(got.err).size() == 1, "expected a one-line reason on stderr: " + got.err);
+  c.expect(got.log.empty(), "the library logged for an unbound device");
+}
+
+// The entries as the tool's JSON lists them, from this program's own listing.
+std::string entries_json() {
+  std::string json = "\"entries\":[";
+  bool first = true;
+  for (const Entry& entry : list_driver_dir()) {
+    json += std::string(first ? "" : ",") + "{\"name\":\"" + entry.name + "\",\"type\":\"" +
+            (entry.type == DT_LNK ? "link\",\"target\":\"" + entry.target : "file") + "\"}";
+    first = false;
+  }
+  return json + "]";
+}
+
+void cli_doctor_takes_the_device_link_not_module(Case& c) {
+  constexpr int kBus = 2;
+  if (!fresh_testbed(c, Linkage::modular) || !add_sensor(c, kBus, 400) || !set_led(c, 0) ||
+      !expect_links(c, {"module", device_name(kBus)})) {
+    return;
+  }
+  const Run json = run({kCli, "--json", "doctor"});
+  expect_status(c, "lightsensor --json doctor", json, 0);
+  const std::string out = joined(json.out, "\n");
+  for (const std::string& part :
+       {entries_json(), "\"device_link\":\"" + device_name(kBus) + "\"",
+        "\"data_raw\":{\"path\":\"" + data_raw(kBus) +
+            "\",\"fits\":true,\"opens\":true,\"error\":null,\"samples\":[400,400,400]}",
+        "\"led\":{\"path\":\"" + kLedBrightness + "\",\"brightness\":0,\"error\":null}",
+        std::string("\"reading\":400,\"ok\":true,\"problem\":null")}) {
+    expect_contains(c, "lightsensor --json doctor", out, part);
+  }
+  const Run text = run({kCli, "doctor"});
+  expect_status(c, "lightsensor doctor", text, 0);
+  int taken = 0;
+  for (const std::string& line : text.out) {
+    if (line.find("<- the library takes this one") != std::string::npos) {
+      ++taken;
+      c.expect(line.rfind("  " + device_name(kBus) + " ", 0) == 0,
+               "lightsensor doctor takes '" + line + "'");
+    }
+  }
+  c.expect(taken == 1, "lightsensor doctor marks " + std::to_string(taken) + " links as taken");
+  c.expect(text.out.size() > 0 && text.out.back() == "verdict           readings work",
+           "lightsensor doctor: no verdict 'readings work' in " + joined(text.out, " | "));
+}
+
+void cli_doctor_names_an_unbound_device(Case& c) {
+  constexpr int kBus = 2;
+  if (!fresh_testbed(c, Linkage::modular) || !add_sensor(c, kBus, 400) || !unbind(c, kBus) ||
+      !expect_links(c, {"module"})) {
+    return;
+  }
+  const Run json = run({kCli, "--json", "doctor"});
+  expect_status(c, "lightsensor --json doctor", json, 1);
+  const std::string out = joined(json.out, "\n");
+  for (const std::string& part :
+       {entries_json(), std::string("\"device_link\":null"),
+        "\"reading\":-1,\"ok\":false,\"problem\":\"" + kUnboundProblem + "\""}) {
+    expect_contains(c, "lightsensor --json doctor", out, part);
+  }
+  const Run text = run({kCli, "doctor"});
+  expect_status(c, "lightsensor doctor", text, 1);
+  expect_contains(c, "lightsensor doctor", joined(text.out, "\n"),
+                  "verdict           a reading fails: " + kUnboundProblem);
+  c.expect(json.log.empty() && text.log.empty(), "the library logged for an unbound device");
+}
+
+struct CaseEntry {
+  const char* name;
+  void (*body)(Case&);
+};
+
+const CaseEntry kCases[] = {
+    {"no_driver_logs_the_failed_open_at_err", no_driver_logs_the_failed_open_at_err},
+    {"steady_value_one_text_per_sample_through_one_descriptor",
+     steady_value_one_text_per_sample_through_one_descriptor},
+    {"full_scale_rejected_at_led_255_accepted_at_led_0",
+     full_scale_rejected_at_led_255_accepted_at_led_0},
+    {"flicker_gives_minus_one_and_the_warning_under_the_hosts_identity",
+     flicker_gives_minus_one_and_the_warning_under_the_hosts_identity},
+    {"modular_driver_device_listed_after_module_is_read",
+     modular_driver_device_listed_after_module_is_read},
+    {"builtin_driver_without_module_link_is_read", builtin_driver_without_module_link_is_read},
+    {"first_of_two_device_links_in_listing_order_is_read",
+     first_of_two_device_links_in_listing_order_is_read},
+    {"unbound_gives_minus_one_unlogged_until_teardown_then_rebound_is_found",
+     unbound_gives_minus_one_unlogged_until_teardown_then_rebound_is_found},
+    {"device_removed_while_open_gives_minus_one_then_is_found_again",
+     device_removed_while_open_gives_minus_one_then_is_found_again},
+    {"cli_read_json_gives_the_reading_of_a_bound_device",
+     cli_read_json_gives_the_reading_of_a_bound_device},
+    {"cli_read_json_names_an_unbound_device", cli_read_json_names_an_unbound_device},
+    {"cli_doctor_takes_the_device_link_not_module", cli_doctor_takes_the_device_link_not_module},
+    {"cli_doctor_names_an_unbound_device", cli_doctor_names_an_unbound_device},
+};
+
+// --- the system -------------------------------------------------------------
+
+bool start_system() {
+  mount("devtmpfs", "/dev", "devtmpfs", 0, nullptr);
+  // The kernel found no console in the initramfs: take it from devtmpfs.
+  const int console = open("/dev/console", O_RDWR);
+  if (console >= 0) {
+    dup2(console, STDIN_FILENO);
+    dup2(console, STDOUT_FILENO);
+    dup2(console, STDERR_FILENO);
+    if (console > STDERR_FILENO) {
+      close(console);
+    }
+  }
+  if (mount("proc", "/proc", "proc", 0, nullptr) != 0 ||
+      mount("sysfs", "/sys", "sysfs", 0, nullptr) != 0) {
+    say("KTEST error mounting /proc and /sys: " + error_text());
+    return false;
+  }
+  log_socket = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, "/dev/log");
+  if (log_socket < 0 ||
+      bind(log_socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    say("KTEST error serving /dev/log: " + error_text());
+    return false;
+  }
+  kmsg = open("/dev/kmsg", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (kmsg < 0) {
+    say("KTEST error opening /dev/kmsg: " + error_text());
+    return false;
+  }
+  return load_module(nullptr, kI2cDevPath, "");
+}
+
+std::string uptime() {
+  timespec now{};
+  clock_gettime(CLOCK_BOOTTIME, &now);
+  char text[32];
+  std::snprintf(text, sizeof text, "%ld.%02ld", static_cast<long>(now.tv_sec),
+                now.tv_nsec / 10000000);
+  return text;
+}
+
+}  // namespace
+
+int main() {
+  if (start_system()) {
+    utsname system{};
+    uname(&system);
+    say(std::string("KTEST kernel ") + system.release + " " + system.machine);
+    say("KTEST start " + uptime());
+    int passed = 0;
+    int failed = 0;
+    for (const CaseEntry& entry : kCases) {
+      Case c(entry.name);
+      skip_kernel_messages();
+      entry.body(c);
+      for (const std::string& error : new_kernel_errors()) {
+        c.fail("kernel: " + error);
+      }
+      say(std::string("KTEST result ") + entry.name + (c.failed() ? " fail" : " pass"));
+      ++(c.failed() ? failed : passed);
+    }
+    say("KTEST end " + uptime());
+    say("KTEST summary " + std::to_string(passed) + " passed " + std::to_string(failed) +
+        " failed");
+  }
+  sync();
+  reboot(RB_POWER_OFF);
+  return 0;
+}

@@ -10,6 +10,8 @@ packages="
   abigail-tools dpkg-dev strace
   libfuse3-dev fuse3
   valgrind clang clang-tidy clang-format cppcheck libclang-rt-14-dev
+  lintian debootstrap groff-base man-db gzip
+  libc6:armhf libstdc++6:armhf libgcc-s1:armhf
 "
 
 missing=""
@@ -29,5 +31,11 @@ if [ "$(id -u)" -ne 0 ]; then
 else
   sudo=
 fi
+# The device's C and C++ runtimes as armhf packages: dpkg-shlibdeps reads
+# their symbols files for the dependencies of the device's tools package.
+if ! dpkg --print-foreign-architectures | grep -qx armhf; then
+  $sudo dpkg --add-architecture armhf
+fi
 $sudo apt-get update -qq
+# shellcheck disable=SC2086 # a list of package names
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing

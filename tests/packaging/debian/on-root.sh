@@ -29,7 +29,9 @@ fi
 rm -rf "$work"
 mkdir -p "$work"
 root=$work/root
-cp -al "$cached" "$root"
+# Linked, not copied, where the cache is on this file system: tar replaces
+# a file by unlinking it first, so the cached root stays as it was.
+cp -al "$cached" "$root" 2>/dev/null || { rm -rf "$root"; cp -a "$cached" "$root"; }
 
 # The root's packages and the three about to join them: "name version".
 versions=$work/versions

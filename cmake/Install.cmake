@@ -1,18 +1,22 @@
 # Install layout: the library, its header, a pkg-config file and a CMake
-# package, all below GNUInstallDirs locations and DESTDIR-aware.
+# package, all below GNUInstallDirs locations and DESTDIR-aware. Each file
+# belongs to the component named after the Debian package that ships it:
+# liblightsensor (the library), liblightsensor-dev (what hosts build
+# against) and lightsensor-tools (the programs, see tools/).
 include(CMakePackageConfigHelpers)
 
 set(LIGHTSENSOR_CMAKE_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/lightsensor)
 
 install(TARGETS lightsensor EXPORT lightsensorTargets
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT liblightsensor
+  PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT liblightsensor-dev)
 
 # The imported target carries IMPORTED_NO_SONAME, so consumers link it with
 # -llightsensor and record the bare file name, never a build or stage path.
 install(EXPORT lightsensorTargets
   NAMESPACE lightsensor::
-  DESTINATION ${LIGHTSENSOR_CMAKE_PACKAGE_DIR})
+  DESTINATION ${LIGHTSENSOR_CMAKE_PACKAGE_DIR}
+  COMPONENT liblightsensor-dev)
 
 configure_package_config_file(
   ${CMAKE_CURRENT_LIST_DIR}/lightsensorConfig.cmake.in
@@ -26,7 +30,8 @@ write_basic_package_version_file(
 install(FILES
   ${PROJECT_BINARY_DIR}/lightsensorConfig.cmake
   ${PROJECT_BINARY_DIR}/lightsensorConfigVersion.cmake
-  DESTINATION ${LIGHTSENSOR_CMAKE_PACKAGE_DIR})
+  DESTINATION ${LIGHTSENSOR_CMAKE_PACKAGE_DIR}
+  COMPONENT liblightsensor-dev)
 
 # pkg-config: a relative install dir is written against ${prefix}, an
 # absolute one as it stands.
@@ -57,4 +62,4 @@ install(CODE "
   set(lightsensor_pc \"${PROJECT_BINARY_DIR}/pkgconfig/\${lightsensor_pc_key}/lightsensor.pc\")
   configure_file(\"${PROJECT_BINARY_DIR}/pkgconfig/lightsensor.pc.in\" \"\${lightsensor_pc}\" @ONLY)
   file(INSTALL DESTINATION \"${LIGHTSENSOR_PC_DESTINATION}\" TYPE FILE FILES \"\${lightsensor_pc}\")
-")
+" COMPONENT liblightsensor-dev)

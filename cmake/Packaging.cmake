@@ -1,42 +1,80 @@
-# Installing and packaging: install rules, then a Debian package of them
-# for the architecture being built (armhf on the device, the host's own
-# architecture otherwise).
+# Installing and packaging: install rules, then Debian packages of them for
+# the architecture being built (armhf on the device, the host's own
+# architecture otherwise), split as Debian splits a library:
+#   liblightsensor      the library, in /usr/lib/<triplet>/, Multi-Arch: same
+#   liblightsensor-dev  header, pkg-config file, CMake package, liblightsensor(3)
+#   lightsensor-tools   the programs of tools/ and their manual pages
+# `cmake --build <tree> --target deb` builds them into <tree>/packages/
+# (cmake/debian/build-debs.sh; Debian's files are in cmake/debian/).
 include(${CMAKE_CURRENT_LIST_DIR}/Install.cmake)
 
-# The Debian architecture follows the compiler's target triple, not the
-# machine running the build: dpkg would otherwise say amd64 for a cross build.
-execute_process(
-  COMMAND ${CMAKE_C_COMPILER} -dumpmachine
-  OUTPUT_VARIABLE LIGHTSENSOR_TARGET_TRIPLE_FOUND
-  OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-find_program(LIGHTSENSOR_DPKG_ARCHITECTURE dpkg-architecture)
-if(LIGHTSENSOR_DPKG_ARCHITECTURE)
-  execute_process(
-    COMMAND ${LIGHTSENSOR_DPKG_ARCHITECTURE} -t ${LIGHTSENSOR_TARGET_TRIPLE_FOUND} -qDEB_HOST_ARCH
-    OUTPUT_VARIABLE CPACK_DEBIAN_PACKAGE_ARCHITECTURE
-    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET COMMAND_ERROR_IS_FATAL ANY)
+set(LIGHTSENSOR_DEB_MAINTAINER "The liblightsensor developers <liblightsensor@example.org>"
+  CACHE STRING "Maintainer field of the Debian packages (name <address>)")
+
+set(LIGHTSENSOR_DEBIAN_SOURCE ${CMAKE_CURRENT_LIST_DIR}/debian)
+set(LIGHTSENSOR_DEBIAN_BINARY ${PROJECT_BINARY_DIR}/debian)
+
+# What lightsensor-tools holds depends on the build: a cross build for the
+# device builds the simulator for the build machine only, so it is not in
+# the device's package.
+if(CMAKE_CROSSCOMPILING)
+  set(LIGHTSENSOR_DEB_TOOLS_DESCRIPTION
+" lightsensor reads, watches and diagnoses the ambient light sensor through
+ liblightsensor, the way a program on the device does.")
 else()
-  message(STATUS "dpkg-architecture not found: no Debian package for ${LIGHTSENSOR_TARGET_TRIPLE_FOUND}")
+  set(LIGHTSENSOR_DEB_TOOLS_DESCRIPTION
+" lightsensor reads, watches and diagnoses the ambient light sensor through
+ liblightsensor, the way a program on the device does.
+ .
+ lightsensor-sim runs a command where a simulated sensor, its driver
+ directory and the status LED exist in /sys, served by a FUSE filesystem
+ that behaves like sysfs, and shows what the command logs.")
 endif()
+configure_file(${LIGHTSENSOR_DEBIAN_SOURCE}/control.in ${LIGHTSENSOR_DEBIAN_BINARY}/control @ONLY)
+configure_file(${LIGHTSENSOR_DEBIAN_SOURCE}/changelog.in ${LIGHTSENSOR_DEBIAN_BINARY}/changelog @ONLY)
 
-set(LIGHTSENSOR_PACKAGE_MAINTAINER "liblightsensor developers <liblightsensor@localhost>"
-  CACHE STRING "Maintainer field of the Debian package")
+# Manual pages and changelogs are installed compressed, as Debian ships
+# them; -n leaves out the time stamp, so the files of the armhf and amd64
+# packages are the same bytes (Multi-Arch: same requires it).
+function(lightsensor_gzip target source output)
+  get_filename_component(name ${source} NAME)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -E copy ${source} ${output}.tmp/${name}
+    COMMAND gzip -9nf ${output}.tmp/${name}
+    COMMAND ${CMAKE_COMMAND} -E rename ${output}.tmp/${name}.gz ${output}
+    DEPENDS ${source}
+    VERBATIM)
+  target_sources(${target} PRIVATE ${output})
+endfunction()
 
-set(CPACK_PACKAGE_NAME liblightsensor)
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_PACKAGE_CONTACT "${LIGHTSENSOR_PACKAGE_MAINTAINER}")
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION libs)
+add_custom_target(lightsensor-debian-docs ALL)
+lightsensor_gzip(lightsensor-debian-docs
+  ${LIGHTSENSOR_DEBIAN_BINARY}/changelog ${LIGHTSENSOR_DEBIAN_BINARY}/changelog.gz)
 
-# The libc6 dependency is read from the built library when cpack runs
-# (see DebDepends.cmake); cpack does not evaluate generator expressions, so
-# the library's path and the matching readelf are handed over in a file.
-set(CPACK_LIGHTSENSOR_LIBRARY_INFO ${PROJECT_BINARY_DIR}/lightsensor-library.cmake)
-file(GENERATE OUTPUT ${CPACK_LIGHTSENSOR_LIBRARY_INFO} CONTENT
-  "set(LIGHTSENSOR_LIBRARY_FILE [[$<TARGET_FILE:lightsensor>]])\nset(LIGHTSENSOR_READELF [[${CMAKE_READELF}]])\n")
-set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/DebDepends.cmake)
+# Debian's files in each package: the machine-readable copyright, the
+# changelog, and the library's lintian override. A plain install leaves
+# them out; they are installed with their package's component only.
+foreach(package IN ITEMS liblightsensor liblightsensor-dev lightsensor-tools)
+  install(FILES
+    ${LIGHTSENSOR_DEBIAN_SOURCE}/copyright
+    ${LIGHTSENSOR_DEBIAN_BINARY}/changelog.gz
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package}
+    COMPONENT ${package} EXCLUDE_FROM_ALL)
+endforeach()
+install(FILES ${LIGHTSENSOR_DEBIAN_SOURCE}/liblightsensor.lintian-overrides
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+  RENAME liblightsensor
+  COMPONENT liblightsensor EXCLUDE_FROM_ALL)
 
-include(CPack)
+if(LIGHTSENSOR_DEB_ARCH)
+  set(LIGHTSENSOR_DEB_COMMAND
+    ${LIGHTSENSOR_DEBIAN_SOURCE}/build-debs.sh ${PROJECT_BINARY_DIR}
+    ${PROJECT_BINARY_DIR}/packages ${LIGHTSENSOR_DEB_ARCH} ${PROJECT_VERSION} ${CMAKE_READELF} ${CMAKE_STRIP})
+  add_custom_target(deb
+    COMMAND ${LIGHTSENSOR_DEB_COMMAND}
+    COMMENT "Building the Debian packages in ${PROJECT_BINARY_DIR}/packages"
+    VERBATIM)
+  # Installing needs everything built: the programs are added to this list
+  # with their manual pages (docs/man/).
+  add_dependencies(deb lightsensor lightsensor-debian-docs)
+endif()

@@ -13,6 +13,8 @@ packages="
   libfuse3-dev fuse3
   valgrind clang clang-tidy clang-format cppcheck libclang-rt-14-dev
   qemu-system-arm cpio make linux-kbuild-6.1
+  lintian debootstrap groff-base man-db gzip
+  libc6:armhf libstdc++6:armhf libgcc-s1:armhf
 "
 
 missing=""
@@ -28,6 +30,11 @@ if [ -n "$missing" ]; then
     sudo=sudo
   else
     sudo=
+  fi
+  # The device's C and C++ runtimes as armhf packages: dpkg-shlibdeps reads
+  # their symbols files for the dependencies of the device's tools package.
+  if ! dpkg --print-foreign-architectures | grep -qx armhf; then
+    $sudo dpkg --add-architecture armhf
   fi
   $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq
   # shellcheck disable=SC2086 # one word per package

@@ -1,0 +1,132 @@
+#!/bin/sh
+# SPDX-License-Identifier: MIT
+# Reads the three Debian packages the way dpkg and a user see them: control
+# fields, the files each holds, and dependencies that cover what the
+# binaries need. The tools' dependencies are checked against an independent
+# reading of their binaries: every NEEDED library's package must be listed,
+# libc6 at least as new as the newest GLIBC_ version they need.
+# Usage: contents.sh DEB_DIR WORK_DIR VERSION ARCH MULTIARCH READELF BUILD_DIR
+set -eu
+debs=$1 work=$2 version=$3 arch=$4 multiarch=$5 readelf=$6 build_dir=$7
+
+fail() { echo "contents: $*" >&2; exit 1; }
+
+field() { dpkg-deb -f "$debs/${1}_${version}_$arch.deb" "$2"; }
+
+check_field() {
+  got=$(field "$1" "$2")
+  [ "$got" = "$3" ] || fail "$1: $2 is '$got', expected '$3'"
+}
+
+is_elf() { [ "$(head -c 4 "$1" | od -An -c | tr -d ' ')" = "177ELF" ]; }
+
+# The package names of a Depends field, one per line.
+depends_names() {
+  field "$1" Depends | tr ',' '\n' | sed 's/^ *//; s/[ :(].*//'
+}
+
+# The version a Depends field asks of one package ("" if none).
+depends_version() {
+  field "$1" Depends | tr ',' '\n' | sed -n "s/^ *$2 (>= \(.*\))\$/\1/p"
+}
+
+newest_glibc() {
+  "$readelf" --version-info --wide "$@" | sed -n 's/.*Name: GLIBC_\([0-9.]*\).*/\1/p' |
+    sort -V | tail -n 1
+}
+
+rm -rf "$work"
+mkdir -p "$work"
+for package in liblightsensor liblightsensor-dev lightsensor-tools; do
+  deb=$debs/${package}_${version}_$arch.deb
+  [ -f "$deb" ] || fail "no $deb"
+  check_field "$package" Package "$package"
+  check_field "$package" Version "$version"
+  check_field "$package" Architecture "$arch"
+  dpkg-deb -x "$deb" "$work/$package"
+  (cd "$work/$package" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort) >"$work/$package.files"
+  dpkg-deb -c "$deb" | awk '$2 != "root/root" || $6 !~ /^\.\/(usr\/)?$|^\.\/usr\// {bad=1; print}
+    END {exit bad}' >&2 || fail "$package: entries not owned by root or outside /usr (above)"
+
+  # Debian's files: the machine-readable copyright, the changelog.
+  doc=$work/$package/usr/share/doc/$package
+  head -n 1 "$doc/copyright" |
+    grep -qxF "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ||
+    fail "$package: copyright is not in the machine-readable format"
+  grep -qx "License: MIT" "$doc/copyright" || fail "$package: copyright names no MIT licence"
+  gzip -dc "$doc/changelog.gz" >"$work/$package.changelog"
+  logged=$(dpkg-parsechangelog -l "$work/$package.changelog" -S Version)
+  [ "$logged" = "$version" ] || fail "$package: the changelog's latest entry is $logged"
+
+  # Shipped as built for /usr: stripped, no search path into the build.
+  find "$work/$package" -type f | while read -r file; do
+    if is_elf "$file"; then
+      ! "$readelf" -S "$file" | grep -q '\.symtab' || fail "$file is not stripped"
+      ! "$readelf" -d "$file" | grep -qE '\((RPATH|RUNPATH)\)' || fail "$file has a library search path"
+    fi
+  done
+  if grep -rlF "$build_dir" "$work/$package" >&2; then
+    fail "$package: the files above name the build directory"
+  fi
+done
+
+# The library alone, in the multiarch directory; co-installable.
+library=$work/liblightsensor/usr/lib/$multiarch/liblightsensor.so
+printf '%s\n' "usr/lib/$multiarch/liblightsensor.so" \
+  usr/share/doc/liblightsensor/changelog.gz usr/share/doc/liblightsensor/copyright \
+  usr/share/lintian/overrides/liblightsensor | LC_ALL=C sort | diff - "$work/liblightsensor.files" >&2 ||
+  fail "liblightsensor holds other files than the library and its docs (diff above)"
+check_field liblightsensor Multi-Arch same
+check_field liblightsensor Depends "libc6 (>= $(newest_glibc "$library"))"
+
+# The development files, pkg-config's in the multiarch directory.
+for file in usr/include/lightsensor.h \
+    "usr/lib/$multiarch/pkgconfig/lightsensor.pc" \
+    "usr/lib/$multiarch/cmake/lightsensor/lightsensorConfig.cmake" \
+    "usr/lib/$multiarch/cmake/lightsensor/lightsensorConfigVersion.cmake" \
+    "usr/lib/$multiarch/cmake/lightsensor/lightsensorTargets.cmake" \
+    usr/share/man/man3/liblightsensor.3.gz; do
+  grep -qxF "$file" "$work/liblightsensor-dev.files" || fail "liblightsensor-dev: no $file"
+done
+! grep -E '\.so$' "$work/liblightsensor-dev.files" >&2 || fail "liblightsensor-dev holds a library"
+check_field liblightsensor-dev Multi-Arch same
+check_field liblightsensor-dev Depends "liblightsensor (= $version)"
+pc_dir=$work/liblightsensor-dev/usr/lib/$multiarch/pkgconfig
+for variable in prefix:/usr libdir:"/usr/lib/$multiarch" includedir:/usr/include; do
+  name=${variable%%:*} expected=${variable#*:}
+  got=$(PKG_CONFIG_LIBDIR=$pc_dir pkg-config --variable="$name" lightsensor)
+  [ "$got" = "$expected" ] || fail "lightsensor.pc: $name is '$got', expected '$expected'"
+done
+
+# The tools: each program with its manual page; each library it needs
+# declared, found in this machine's $multiarch libraries as the device has them.
+tools=$work/lightsensor-tools
+programs=$(sed -n 's|^usr/bin/||p' "$work/lightsensor-tools.files")
+echo "$programs" | grep -qx lightsensor || fail "lightsensor-tools has no lightsensor"
+declared=$(depends_names lightsensor-tools)
+for program in $programs; do
+  grep -qxF "usr/share/man/man1/$program.1.gz" "$work/lightsensor-tools.files" ||
+    fail "lightsensor-tools ships $program without its manual page"
+  for needed in $("$readelf" -d "$tools/usr/bin/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+    if [ "$needed" = liblightsensor.so ]; then
+      owner=liblightsensor
+    else
+      owner=$(dpkg -S "/lib/$multiarch/$needed" "/usr/lib/$multiarch/$needed" 2>/dev/null |
+        sed -n '1s/[:,].*//p')
+      [ -n "$owner" ] || fail "no installed package has $needed for $arch (see tools/setup-debian.sh)"
+    fi
+    echo "$declared" | grep -qxF "$owner" ||
+      fail "$program needs $needed of $owner, which lightsensor-tools does not depend on"
+  done
+done
+# shellcheck disable=SC2046 # program names are single words
+needed_glibc=$(newest_glibc $(for program in $programs; do echo "$tools/usr/bin/$program"; done))
+declared_glibc=$(depends_version lightsensor-tools libc6)
+if [ -z "$declared_glibc" ] || ! dpkg --compare-versions "$declared_glibc" ge "$needed_glibc"; then
+  fail "the tools need GLIBC_$needed_glibc, lightsensor-tools asks for libc6 (>= $declared_glibc)"
+fi
+
+echo "contents: ok ($arch)"
+for package in liblightsensor liblightsensor-dev lightsensor-tools; do
+  echo "  $package: Depends: $(field $package Depends)"
+done

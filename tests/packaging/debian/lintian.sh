@@ -1,0 +1,32 @@
+#!/bin/sh
+# SPDX-License-Identifier: MIT
+# lintian on one package: no error and no warning. The one tag the library
+# keeps overridden is sharedobject-in-library-directory-missing-soname (it
+# has no SONAME by design); any other override, or that one unused, fails.
+# Usage: lintian.sh DEB
+set -eu
+deb=$1
+package=$(dpkg-deb -f "$deb" Package)
+allowed="sharedobject-in-library-directory-missing-soname"
+
+fail() { echo "lintian ($package): $*" >&2; exit 1; }
+
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+# Info tags are shown too, for the record; they do not fail the test.
+# lintian counts overridden tags when it shows them, so the verdict is read
+# off its report: no E: and no W: line.
+lintian --fail-on none --display-info --show-overrides --tag-display-limit 0 "$deb" >"$log" 2>&1 ||
+  { cat "$log" >&2; fail "lintian did not run"; }
+report=$(grep -v '^running with root privileges' "$log" || true)
+[ -z "$report" ] || echo "$report"
+! echo "$report" | grep -q '^[EW]: ' || fail "errors or warnings (above)"
+
+overrides=$(echo "$report" | sed -n "s/^O: $package: \([^ ]*\).*/\1/p" | sort -u)
+case $package in
+  liblightsensor) expected=$allowed ;;
+  *) expected="" ;;
+esac
+[ "$overrides" = "$expected" ] || fail "overridden: '${overrides}', expected '${expected}'"
+! echo "$report" | grep -E "unused-override|mismatched-override" >&2 || fail "a stale override (above)"
+echo "lintian ($package): ok"

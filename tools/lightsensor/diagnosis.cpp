@@ -1,0 +1,89 @@
+#include "diagnosis.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "sensor_layout.h"
+
+namespace tool {
+
+namespace {
+
+using namespace lightsensor;
+
+const Sample* failed_sample(const Inspection& found) {
+  for (const Sample& sample : found.samples) {
+    if (!sample.read) {
+      return &sample;
+    }
+  }
+  return nullptr;
+}
+
+bool saw_full_scale(const Inspection& found) {
+  for (const Sample& sample : found.samples) {
+    if (sample.read && sample.value == kFullScale) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+Diagnosis diagnose(const Inspection& found, int reading) {
+  if (reading >= 0) {
+    return {};
+  }
+  if (!found.driver_dir_listed && found.driver_dir_error == std::strerror(ENOENT)) {
+    return {"the driver directory " + found.driver_dir + " does not exist",
+            "The isl29033 driver is not loaded (or not on the i2c bus), so there is nothing to "
+            "open: every reading logs \"Failed to open '" +
+                found.driver_dir +
+                "\" at LOG_ERR and returns -1, and the next reading tries again."};
+  }
+  if (!found.driver_dir_listed) {
+    return {"the driver directory cannot be listed (" + found.driver_dir_error + ")",
+            "The library then opens the driver directory itself instead of a sensor; every "
+            "reading returns -1 until light_sensor_teardown()."};
+  }
+  if (found.device_link.empty()) {
+    return {"no device is bound to the " + std::string(kDriverName) + " driver",
+            "Its directory holds no symbolic link, so the library opens the driver directory "
+            "itself, logs nothing, and every reading returns -1 until light_sensor_teardown(); "
+            "a device bound later is only found after a teardown."};
+  }
+  if (!found.path_fits) {
+    return {"the device link name '" + found.device_link + "' is too long for the library (" +
+                std::to_string(found.device_link.size()) + " characters, at most " +
+                std::to_string(longest_link_name()) + ")",
+            "Its data_raw path would need " + std::to_string(found.data_raw_path.size() + 1) +
+                " bytes, more than the library's " + std::to_string(kPathBufferSize) +
+                "-byte path buffer: every reading logs a failed open and returns -1."};
+  }
+  if (!found.data_raw_opens) {
+    return {"cannot open " + found.data_raw_path + " (" + found.data_raw_error + ")",
+            "The first link in the driver directory, '" + found.device_link +
+                "', leads to no readable data_raw: every reading logs \"Failed to open '" +
+                found.data_raw_path + "\" at LOG_ERR and returns -1."};
+  }
+  if (const Sample* failed = failed_sample(found)) {
+    return {"reading " + found.data_raw_path + " fails (" + failed->error + ")",
+            "The sensor does not answer every read: a failed read is an unusable sample, and "
+            "an unusable first sample or two in a row end a reading with -1."};
+  }
+  if (saw_full_scale(found) &&
+      (!found.led_readable || found.led_brightness == kLedRejectBrightness)) {
+    return {"the sensor is at full scale and the status LED " +
+                std::string(found.led_readable ? "is at 255" : "cannot be read"),
+            "A full-scale sample (65535) only counts while the status LED can be read and is "
+            "not at 255, so every reading returns -1 while the light saturates the sensor."};
+  }
+  return {"the samples did not settle",
+          "The sensor opens and reads, but the library found no two consecutive samples "
+          "within 2% of each other in 20 samples (flickering or fast-changing light), or "
+          "reads failed now and then; a reading that does not settle is logged as "
+          "\"Did not get a stable value from the light sensor\"."};
+}
+
+}  // namespace tool

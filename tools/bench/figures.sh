@@ -12,7 +12,7 @@ arm=${2:-$root/build/armhf}
 footprint=$root/tests/packaging/footprint.sh
 
 cached() { sed -n "s/^$1:[A-Z]*=//p" "$arm/CMakeCache.txt"; }
-probe_objects=$(find "$arm/tests/packaging/CMakeFiles/lightsensor_probe.dir" -name '*.o' | tr '\n' ' ')
+probe_objects=$(find "$arm/CMakeFiles/lightsensor_probe.dir" -name '*.o' | tr '\n' ' ')
 
 echo "== benchmark (host, one run; ratios of medians)"
 # shellcheck disable=SC2086 # BENCH_ARGS is a list of options
@@ -22,5 +22,5 @@ echo "== system calls and allocations per call (host)"
 "$footprint" calls "$host/tools/bench/lightsensor-footprint" || true
 echo
 echo "== ARM library ($arm)"
-"$footprint" sizes "$arm/liblightsensor.so" "$arm/tests/packaging/liblightsensor_probe.so" "$probe_objects" \
+"$footprint" sizes "$arm/liblightsensor.so" "$arm/liblightsensor_probe.so" "$probe_objects" \
   "$(cached CMAKE_READELF)" "$(cached CMAKE_OBJCOPY)" "$(cached CMAKE_STRIP)" "$(cached CMAKE_NM)" || true

@@ -11,9 +11,9 @@
 #include <cstdio>
 #include <string>
 
+#include "device_facts.h"
 #include "fake_sysfs.h"
 #include "lightsensor.h"
-#include "sensor_layout.h"
 
 // glibc's allocator under its own names; the executable's definitions below
 // take the place of malloc and friends for the library and glibc alike.

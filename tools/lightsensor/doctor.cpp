@@ -1,34 +1,18 @@
 #include "doctor.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <vector>
 
+#include "device_facts.h"
+#include "format.h"
 #include "json.h"
 #include "lightsensor.h"
-#include "sensor_layout.h"
 
 namespace tool {
 
 namespace {
 
 using namespace lightsensor;
-
-// Appends printf-style text to out.
-__attribute__((format(printf, 2, 3))) void append(std::string& out, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  va_list measure;
-  va_copy(measure, args);
-  const int length = std::vsnprintf(nullptr, 0, format, measure);
-  va_end(measure);
-  if (length > 0) {
-    std::vector<char> text(static_cast<size_t>(length) + 1);
-    std::vsnprintf(text.data(), text.size(), format, args);
-    out.append(text.data(), static_cast<size_t>(length));
-  }
-  va_end(args);
-}
 
 std::string entries_json(const std::vector<DirEntry>& entries) {
   std::vector<std::string> listed;
@@ -83,43 +67,43 @@ std::string doctor_json(const Inspection& found, const Diagnosis& diagnosis, int
 
 std::string doctor_text(const Inspection& found, const Diagnosis& diagnosis, int reading) {
   std::string out;
-  append(out, "driver directory  %s: %s\n", found.driver_dir.c_str(),
-         found.driver_dir_listed ? "listed"
-                                 : ("cannot be listed (" + found.driver_dir_error + ")").c_str());
+  out += formatted("driver directory  %s: %s\n", found.driver_dir.c_str(),
+                   found.driver_dir_listed
+                       ? "listed"
+                       : ("cannot be listed (" + found.driver_dir_error + ")").c_str());
   for (const DirEntry& entry : found.entries) {
     const bool is_taken = entry.type == "link" && entry.name == found.device_link;
-    append(out, "  %-24s %s%s%s\n", entry.name.c_str(), entry.type.c_str(),
-           entry.type == "link" ? (" -> " + entry.target).c_str() : "",
-           is_taken ? "   <- the library takes this one" : "");
+    out += formatted("  %-24s %s%s%s\n", entry.name.c_str(), entry.type.c_str(),
+                     entry.type == "link" ? (" -> " + entry.target).c_str() : "",
+                     is_taken ? "   <- the library takes this one" : "");
   }
   if (found.driver_dir_listed && found.device_link.empty()) {
-    append(out, "  (no symbolic link: no device bound)\n");
+    out += "  (no symbolic link: no device bound)\n";
   }
   if (!found.data_raw_path.empty()) {
-    append(out, "data_raw          %s (%zu characters, the library has room for %zu)\n",
-           found.data_raw_path.c_str(), found.data_raw_path.size(), kPathBufferSize - 1);
-    append(out, "  opens           %s\n",
-           found.data_raw_opens ? "yes" : ("no: " + found.data_raw_error).c_str());
+    out += formatted("data_raw          %s (%zu characters, the library has room for %zu)\n",
+                     found.data_raw_path.c_str(), found.data_raw_path.size(), kPathBufferSize - 1);
+    out += formatted("  opens           %s\n",
+                     found.data_raw_opens ? "yes" : ("no: " + found.data_raw_error).c_str());
     if (!found.samples.empty()) {
-      append(out, "  samples        ");
+      out += "  samples        ";
       for (const Sample& sample : found.samples) {
-        append(out, " %s",
-               sample.read ? std::to_string(sample.value).c_str()
-                           : ("failed (" + sample.error + ")").c_str());
+        out += formatted(" %s", sample.read ? std::to_string(sample.value).c_str()
+                                            : ("failed (" + sample.error + ")").c_str());
       }
-      append(out, "\n");
+      out += "\n";
     }
   }
-  append(out, "status LED        %s: %s\n", kLedBrightnessPath,
-         found.led_readable ? std::to_string(found.led_brightness).c_str()
-                            : ("cannot be read (" + found.led_error + ")").c_str());
-  append(out, "library reading   %d\n", reading);
+  out += formatted("status LED        %s: %s\n", kLedBrightnessPath,
+                   found.led_readable ? std::to_string(found.led_brightness).c_str()
+                                      : ("cannot be read (" + found.led_error + ")").c_str());
+  out += formatted("library reading   %d\n", reading);
   if (diagnosis.ok()) {
-    append(out, "verdict           readings work%s\n",
-           reading == kFullScale ? " (at full scale: saturated)" : "");
+    out += formatted("verdict           readings work%s\n",
+                     reading == kFullScale ? " (at full scale: saturated)" : "");
   } else {
-    append(out, "verdict           a reading fails: %s\n\n%s\n", diagnosis.problem.c_str(),
-           diagnosis.explanation.c_str());
+    out += formatted("verdict           a reading fails: %s\n\n%s\n", diagnosis.problem.c_str(),
+                     diagnosis.explanation.c_str());
   }
   return out;
 }

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "device_facts.h"
 #include "diagnosis.h"
 #include "doctor.h"
 #include "json.h"
 #include "lightsensor.h"
-#include "sensor_layout.h"
 #include "watch.h"
 
 #ifndef LIGHTSENSOR_VERSION

@@ -6,11 +6,10 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
-#include "sensor_layout.h"
+#include "device_facts.h"
+#include "format.h"
 
 namespace tool {
 
@@ -34,12 +33,8 @@ std::string type_name(unsigned char type) {
   }
 }
 
-std::string driver_dir_path() {
-  char path[kPathBufferSize];
-  compose_driver_dir(path);
-  return path;
-}
-
+// Every entry but "." and "..", in listing order; the device link is the
+// one the library's rule picks.
 void list_driver_dir(Inspection& found) {
   DIR* dir = opendir(found.driver_dir.c_str());
   if (dir == nullptr) {
@@ -57,17 +52,16 @@ void list_driver_dir(Inspection& found) {
       char target[PATH_MAX];
       const ssize_t length = readlinkat(dirfd(dir), entry->d_name, target, sizeof target - 1);
       listed.target = length < 0 ? "?" : std::string(target, static_cast<size_t>(length));
-      if (found.device_link.empty()) {
-        found.device_link = name;
-      }
+    }
+    if (found.device_link.empty() && is_device_link(entry->d_type, entry->d_name)) {
+      found.device_link = name;
     }
     found.entries.push_back(listed);
   }
   closedir(dir);
 }
 
-// Samples data_raw through a descriptor of its own, as the library does:
-// 5 bytes, a rewind, base 10.
+// Samples data_raw the way the library does, through a descriptor of its own.
 void sample_data_raw(Inspection& found) {
   const int fd = open(found.data_raw_path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
@@ -76,15 +70,10 @@ void sample_data_raw(Inspection& found) {
   }
   found.data_raw_opens = true;
   for (int i = 0; i < kSamplesShown; ++i) {
-    char text[kSampleBytes + 1] = {};
     Sample sample;
-    const ssize_t got = read(fd, text, kSampleBytes);
-    if (got < 0) {
+    sample.read = read_sample(fd, sample.value);
+    if (!sample.read) {
       sample.error = error_text(errno);
-    } else {
-      (void)lseek(fd, 0, SEEK_SET);
-      sample.read = true;
-      sample.value = static_cast<int>(std::strtol(text, nullptr, kSampleBase));
     }
     found.samples.push_back(sample);
   }
@@ -92,34 +81,32 @@ void sample_data_raw(Inspection& found) {
 }
 
 void read_led(Inspection& found) {
-  std::FILE* led = std::fopen(kLedBrightnessPath, kLedReadMode);
-  if (led == nullptr) {
-    found.led_error = error_text(errno);
-    return;
+  switch (read_led_brightness(found.led_brightness)) {
+    case LedText::kUnopenable: found.led_error = error_text(errno); return;
+    case LedText::kNoNumber: found.led_error = "does not start with a number"; return;
+    case LedText::kNumber: found.led_readable = true; return;
   }
-  found.led_readable = std::fscanf(led, "%d", &found.led_brightness) == 1;
-  if (!found.led_readable) {
-    found.led_error = "does not start with a number";
-  }
-  std::fclose(led);
 }
 
 }  // namespace
 
 size_t longest_link_name() {
-  const int suffix = std::snprintf(nullptr, 0, kRawAttributeFormat, "");
-  return kPathBufferSize - 1 - driver_dir_path().size() - static_cast<size_t>(suffix);
+  return kPathBufferSize - 1 - std::string(driver_dir_path().text).size() -
+         formatted(kRawAttributeFormat, "").size();
 }
 
 Inspection inspect() {
   Inspection found;
-  found.driver_dir = driver_dir_path();
+  char path[kPathBufferSize];
+  const int dir_len = compose_driver_dir(path);
+  found.driver_dir = path;
   list_driver_dir(found);
   if (!found.device_link.empty()) {
-    char suffix[PATH_MAX];
-    std::snprintf(suffix, sizeof suffix, kRawAttributeFormat, found.device_link.c_str());
-    found.data_raw_path = found.driver_dir + suffix;
-    found.path_fits = found.data_raw_path.size() < kPathBufferSize;
+    // Whether the library's buffer holds the path, and the path in full.
+    found.path_fits =
+        compose_raw_attribute(path, static_cast<size_t>(dir_len), found.device_link.c_str());
+    found.data_raw_path =
+        found.driver_dir + formatted(kRawAttributeFormat, found.device_link.c_str());
     sample_data_raw(found);
   }
   read_led(found);

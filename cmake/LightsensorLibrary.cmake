@@ -1,14 +1,5 @@
 # The library's build in one place: the shipped target and the twins the
-# tests build from the same sources are all made here, and the device's
-# facts are declared here for everything around the library.
-
-# The device's facts and rules (src/device_facts.h), shared by the library,
-# the programs around it and the tests: an internal header, never installed.
-# The simulator includes this file too when it is built on its own.
-if(NOT TARGET lightsensor_device_facts)
-  add_library(lightsensor_device_facts INTERFACE)
-  target_include_directories(lightsensor_device_facts INTERFACE ${CMAKE_CURRENT_LIST_DIR}/../src)
-endif()
+# tests build from the same sources are all made here.
 
 # A build of the library's one module with everything the shipped library
 # has: its sources, properties and flags. Twins differ from it only in what

@@ -9,7 +9,7 @@ packages="
   g++-arm-linux-gnueabihf binutils-arm-linux-gnueabihf qemu-user
   abigail-tools dpkg-dev strace
   libfuse3-dev fuse3
-  valgrind clang clang-tidy clang-format cppcheck libclang-rt-14-dev
+  valgrind clang clang-tidy clang-format cppcheck libclang-rt-14-dev shellcheck
 "
 
 missing=""
@@ -30,4 +30,5 @@ else
   sudo=
 fi
 $sudo apt-get update -qq
+# shellcheck disable=SC2086 # $sudo is empty or one word, $missing a list of packages
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing

@@ -13,7 +13,7 @@ rm -rf "$work"
 mkdir -p "$work"
 cpack -G DEB --config "$build_dir/CPackConfig.cmake" -B "$work" >/dev/null
 set -- "$work"/*.deb
-[ $# -eq 1 ] && [ -f "$1" ] || fail "expected one package in $work, found: $*"
+{ [ $# -eq 1 ] && [ -f "$1" ]; } || fail "expected one package in $work, found: $*"
 deb=$1
 dpkg-deb -x "$deb" "$work/root"
 library=$work/root/usr/lib/liblightsensor.so

@@ -26,7 +26,7 @@ figure() {  # figure NAME MEASURED TARGET OK(0/1)
   printf '%-48s %6s   %-10s %s\n' "$1" "$2" "$3" "$verdict"
 }
 info() { printf '%-48s %6s   %-10s\n' "$1" "$2" "-"; }
-holds() { if [ "$1" "$2" "$3" ]; then echo 1; else echo 0; fi; }
+holds() { if test "$@"; then echo 1; else echo 0; fi; }  # holds A OP B
 
 skip() {
   [ "${CI:-}" != true ] || { echo "footprint: under CI this must run: $1" >&2; exit 1; }

@@ -49,6 +49,17 @@ Event served(Call call) {
   return event;
 }
 
+// The outcome of a close or closedir, which has released what it closed
+// whether or not it reports failure.
+int record_close(Event event, bool fails) {
+  event.result = fails ? -1 : 0;
+  platform().record(event);
+  if (fails) {
+    errno = EIO;
+  }
+  return fails ? -1 : 0;
+}
+
 }  // namespace
 
 extern "C" {
@@ -89,13 +100,7 @@ int closedir(DIR* dir) {
   // A failing closedir still frees the listing, as glibc's does.
   const bool fails = fake.inject(Call::kClosedir);
   fake.close_listing(dir);
-  Event event = served(Call::kClosedir);
-  event.result = fails ? -1 : 0;
-  fake.record(event);
-  if (fails) {
-    errno = EIO;
-  }
-  return fails ? -1 : 0;
+  return record_close(served(Call::kClosedir), fails);
 }
 
 int open(const char* path, int flags, ...) {
@@ -174,12 +179,7 @@ int close(int fd) {
   fake.close_file(fd);
   Event event = served(Call::kClose);
   event.fd = fd;
-  event.result = fails ? -1 : 0;
-  fake.record(event);
-  if (fails) {
-    errno = EIO;
-  }
-  return fails ? -1 : 0;
+  return record_close(event, fails);
 }
 
 FILE* fopen(const char* path, const char* mode) {

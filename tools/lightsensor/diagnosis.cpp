@@ -58,10 +58,14 @@ Diagnosis diagnose(const Inspection& found, int reading) {
             "reading returns -1 until light_sensor_teardown()."};
   }
   if (found.device_link.empty()) {
+    const std::string holds = found.module_link ? "Its directory holds no device link (its "
+                                                  "module link is never taken for one)"
+                                                : "Its directory holds no symbolic link";
     return {"no device is bound to the " + std::string(kDriverName) + " driver",
-            "Its directory holds no symbolic link, so the library opens the driver directory "
-            "itself, logs nothing, and every reading returns -1 until light_sensor_teardown(); "
-            "a device bound later is only found after a teardown."};
+            holds +
+                ", so the library opens the driver directory itself, logs nothing, and every "
+                "reading returns -1 until light_sensor_teardown(); a device bound later is only "
+                "found after a teardown."};
   }
   if (!found.path_fits) {
     return {"the device link name '" + found.device_link + "' is too long for the library (" +

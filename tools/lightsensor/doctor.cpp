@@ -22,9 +22,24 @@ std::string entries_json(const std::vector<DirEntry>& entries) {
     if (entry.type == "link") {
       object.add("target", json_string(entry.target));
     }
+    if (entry.passed_over) {
+      object.add("passed_over", json_bool(true));
+    }
     listed.push_back(object.text());
   }
   return json_array(listed);
+}
+
+// For the links in the listing: the one the library takes, and the one it
+// passes over.
+const char* what_the_library_does(const DirEntry& entry, const Inspection& found) {
+  if (entry.type == "link" && entry.name == found.device_link) {
+    return "   <- the library takes this one";
+  }
+  if (entry.passed_over) {
+    return "   <- passed over: the driver's module link, never a device";
+  }
+  return "";
 }
 
 std::string samples_json(const std::vector<Sample>& samples) {
@@ -72,13 +87,13 @@ std::string doctor_text(const Inspection& found, const Diagnosis& diagnosis, int
                        ? "listed"
                        : ("cannot be listed (" + found.driver_dir_error + ")").c_str());
   for (const DirEntry& entry : found.entries) {
-    const bool is_taken = entry.type == "link" && entry.name == found.device_link;
     out += formatted("  %-24s %s%s%s\n", entry.name.c_str(), entry.type.c_str(),
                      entry.type == "link" ? (" -> " + entry.target).c_str() : "",
-                     is_taken ? "   <- the library takes this one" : "");
+                     what_the_library_does(entry, found));
   }
   if (found.driver_dir_listed && found.device_link.empty()) {
-    out += "  (no symbolic link: no device bound)\n";
+    out += found.module_link ? "  (no device link beside the module link: no device bound)\n"
+                             : "  (no symbolic link: no device bound)\n";
   }
   if (!found.data_raw_path.empty()) {
     out += formatted("data_raw          %s (%zu characters, the library has room for %zu)\n",

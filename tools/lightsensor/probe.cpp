@@ -50,8 +50,11 @@ void list_driver_dir(Inspection& found) {
     DirEntry listed{name, type_name(entry->d_type), ""};
     if (entry->d_type == DT_LNK) {
       char target[PATH_MAX];
-      const ssize_t length = readlinkat(dirfd(dir), entry->d_name, target, sizeof target - 1);
+      const std::string path = found.driver_dir + "/" + name;
+      const ssize_t length = readlink(path.c_str(), target, sizeof target - 1);
       listed.target = length < 0 ? "?" : std::string(target, static_cast<size_t>(length));
+      listed.passed_over = !is_device_link(entry->d_type, entry->d_name);
+      found.module_link = found.module_link || listed.passed_over;
     }
     if (found.device_link.empty() && is_device_link(entry->d_type, entry->d_name)) {
       found.device_link = name;

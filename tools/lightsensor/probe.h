@@ -12,8 +12,9 @@ namespace tool {
 
 struct DirEntry {
   std::string name;
-  std::string type;    // "link", "dir", "file", "unknown", "other"
-  std::string target;  // for links
+  std::string type;          // "link", "dir", "file", "unknown", "other"
+  std::string target;        // for links
+  bool passed_over = false;  // a link the library never takes: the module link
 };
 
 struct Sample {
@@ -28,6 +29,7 @@ struct Inspection {
   std::string driver_dir_error;
   std::vector<DirEntry> entries;  // in listing order, as the library meets them
   std::string device_link;        // the one the library takes
+  bool module_link = false;       // the driver is a module: its link was listed
   std::string data_raw_path;      // as composed by the library
   bool path_fits = true;
   bool data_raw_opens = false;

@@ -28,6 +28,11 @@ function(lightsensor_apply_library_flags target)
   if(LIGHTSENSOR_SANITIZE)
     target_compile_options(${target} PRIVATE ${LIGHTSENSOR_SANITIZER_FLAGS})
     target_link_options(${target} PRIVATE ${LIGHTSENSOR_SANITIZER_FLAGS})
+    # clang leaves the sanitizer runtimes to the executable, so a sanitized
+    # library keeps their symbols undefined.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+      target_link_options(${target} PRIVATE -Wl,-z,undefs)
+    endif()
   endif()
 endfunction()
 

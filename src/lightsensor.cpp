@@ -9,12 +9,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
-#include <stdlib.h>
-#include <sys/types.h>
 #include <syslog.h>
 #include <unistd.h>
 
-#include "sensor_layout.h"
+#include "device_facts.h"
 
 namespace {
 
@@ -34,12 +32,12 @@ void log_open_failure(const char* path) {
   syslog(LOG_ERR, kOpenFailedMessage, path);
 }
 
-// Appends "/<link>/data_raw" for the first device link listed in the
-// driver directory whose path is in path[0, dir_len). Leaves path as it is
-// when the directory cannot be listed or holds no link. Returns false only
-// when the composed path would not fit: a cut path might name another file,
-// so the caller must not open it.
-bool append_device_attribute(char (&path)[kPathBufferSize], size_t dir_len) {
+// Turns the driver directory path in path[0, dir_len) into the path to
+// open: the data_raw of the first device link listed, or the directory
+// itself when it cannot be listed or lists no device link. Returns false
+// when the link's name makes the path too long for the buffer: a cut path
+// might name another file, so nothing may be opened.
+bool compose_sensor_path(char (&path)[kPathBufferSize], size_t dir_len) {
   DIR* dir = opendir(path);
   if (dir == nullptr) {
     return true;
@@ -51,9 +49,7 @@ bool append_device_attribute(char (&path)[kPathBufferSize], size_t dir_len) {
     if (!is_device_link(entry->d_type, entry->d_name)) {
       continue;
     }
-    const size_t room = kPathBufferSize - dir_len;
-    const int written = snprintf(path + dir_len, room, kRawAttributeFormat, entry->d_name);
-    fits = written >= 0 && static_cast<size_t>(written) < room;
+    fits = compose_raw_attribute(path, dir_len, entry->d_name);
     break;
   }
   closedir(dir);
@@ -62,25 +58,19 @@ bool append_device_attribute(char (&path)[kPathBufferSize], size_t dir_len) {
 
 // Takes one sample through the open sensor descriptor.
 int take_sample() {
-  char text[kSampleBytes + 1] = {};
-  const ssize_t got = read(sensor_fd, text, kSampleBytes);
-  if (got < 0) {
+  int value = 0;
+  if (!read_sample(sensor_fd, value)) {
     return kNoSample;
   }
-  // sysfs produces an attribute's text anew only for a read at offset 0,
-  // and the descriptor is held open between readings.
-  (void)lseek(sensor_fd, 0, SEEK_SET);
-  text[got] = '\0';
-  const long value = strtol(text, nullptr, kSampleBase);  // 5 chars: fits int
-  return validate_light_measure(static_cast<int>(value));
+  return validate_light_measure(value);
 }
 
 // The window is taken around the later sample, so the test is not symmetric:
 // 100 then 103 settles, 103 then 100 does not. A negative current sample has
 // an empty window, so an unusable sample never completes a pair.
 bool is_stable(int previous, int current) {
-  const int low = current * kWindowLowPercent / kPercent;
-  const int high = current * kWindowHighPercent / kPercent;
+  const int low = current * kWindowLowPercent / 100;
+  const int high = current * kWindowHighPercent / 100;
   return low <= previous && previous <= high;
 }
 
@@ -94,10 +84,12 @@ void light_sensor_init(void) {
   }
   char path[kPathBufferSize];
   const int dir_len = compose_driver_dir(path);
-  if (!append_device_attribute(path, static_cast<size_t>(dir_len))) {
-    log_open_failure(path);
+  if (!compose_sensor_path(path, static_cast<size_t>(dir_len))) {
+    log_open_failure(path);  // the part of the path that fits
     return;
   }
+  // Where no device link is listed this opens the driver directory itself,
+  // and every reading then fails until teardown.
   sensor_fd = open(path, O_RDONLY);
   if (!sensor_is_open()) {
     log_open_failure(path);
@@ -117,14 +109,8 @@ int32_t validate_light_measure(int32_t sample) {
   if (sample != kFullScale) {
     return sample;
   }
-  FILE* led = fopen(kLedBrightnessPath, kLedReadMode);
-  if (led == nullptr) {
-    return kNoSample;
-  }
   int brightness = 0;
-  const bool led_readable = fscanf(led, "%d", &brightness) == 1;
-  fclose(led);
-  if (!led_readable || brightness == kLedRejectBrightness) {
+  if (read_led_brightness(brightness) != LedText::kNumber || brightness == kLedRejectBrightness) {
     return kNoSample;
   }
   return sample;

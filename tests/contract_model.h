@@ -11,14 +11,17 @@
 #include <cstddef>
 #include <string>
 
+#include "device_facts.h"
+
 namespace model {
 
-constexpr int kNoSample = -1;
-constexpr int kFullScale = 65535;
-constexpr int kLedRejects = 255;
-constexpr size_t kBytesPerRead = 5;
-constexpr int kSampleLimit = 20;
-constexpr size_t kPathLimit = 63;  // longest path the library opens
+// The device's limits are facts, not rules: taken from the shared header.
+using lightsensor::kFullScale;
+using lightsensor::kNoSample;
+using lightsensor::kSampleLimit;
+constexpr int kLedRejects = lightsensor::kLedRejectBrightness;
+constexpr size_t kBytesPerRead = lightsensor::kSampleBytes;
+constexpr size_t kPathLimit = lightsensor::kPathBufferSize - 1;  // longest path the library opens
 
 // The driver directory's entries as the listing reports them: the device is
 // the first symbolic link (type 10, never resolved when reported as unknown),

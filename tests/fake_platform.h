@@ -2,10 +2,11 @@
 //
 // The test executable defines the glibc functions the library imports
 // (directory listing, open/read/lseek/close, fopen/fscanf/fclose, syslog) and
-// exports them, so the dynamic linker binds the library's calls here. Calls on
-// anything under /sys, and on the descriptors, listings and streams handed out
-// for it, are served from the script below; every other call goes on to glibc,
-// so the test framework itself works as usual.
+// exports them, so the dynamic linker binds the library's calls here
+// (fake_glibc.cpp). Calls on anything under /sys, and on the descriptors,
+// listings and streams handed out for it, are served from the script below
+// (fake_platform.cpp); every other call goes on to glibc, so the test
+// framework itself works as usual.
 #ifndef LIGHTSENSOR_TESTS_FAKE_PLATFORM_H
 #define LIGHTSENSOR_TESTS_FAKE_PLATFORM_H
 

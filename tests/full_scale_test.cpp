@@ -10,7 +10,7 @@ namespace {
 
 using fake::Call;
 
-constexpr int32_t kFullScale = 65535;
+using lightsensor::kFullScale;
 
 struct LedCase {
   const char* brightness;  // nullptr: no such attribute

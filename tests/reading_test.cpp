@@ -1,5 +1,6 @@
 // Settled readings: sampling, parsing, the stability window, the limits.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sensor_fixture.h"
@@ -8,16 +9,38 @@ namespace sensor_test {
 namespace {
 
 using fake::Call;
+using lightsensor::kFullScale;
 
+// A sequence of attribute texts and what one reading over it must give,
+// each part named where a row states it:
+//   Sequence("Name", samples).gives(100).reads(2).seeks(2)
 struct ReadingCase {
   const char* name;
   std::vector<fake::Sample> samples;
-  int32_t expected;
-  int reads;
-  int seeks;
-  bool warning;
-  const char* led = "0\n";
+  int32_t result = 0;
+  int read_count = 0;
+  int seek_count = 0;
+  bool warning = false;
+  const char* led = "0\n";  // full scale accepted
+
+  ReadingCase gives(int32_t value) const { return with(&ReadingCase::result, value); }
+  ReadingCase reads(int count) const { return with(&ReadingCase::read_count, count); }
+  ReadingCase seeks(int count) const { return with(&ReadingCase::seek_count, count); }
+  ReadingCase warns() const { return with(&ReadingCase::warning, true); }
+  ReadingCase led_reads(const char* text) const { return with(&ReadingCase::led, text); }
+
+ private:
+  template <typename Field, typename Value>
+  ReadingCase with(Field ReadingCase::*field, Value value) const {
+    ReadingCase changed = *this;
+    changed.*field = value;
+    return changed;
+  }
 };
+
+ReadingCase Sequence(const char* name, std::vector<fake::Sample> samples) {
+  return ReadingCase{name, std::move(samples)};
+}
 
 void PrintTo(const ReadingCase& c, std::ostream* os) {
   *os << c.name;
@@ -30,10 +53,10 @@ TEST_P(Reading, ReturnsTheLaterSampleOfTheFirstStablePair) {
   bind_sensor(c.samples);
   led(c.led);
 
-  EXPECT_EQ(light_sensor_get_data_raw(), c.expected);
+  EXPECT_EQ(light_sensor_get_data_raw(), c.result);
 
-  EXPECT_EQ(fake.count(Call::kRead), c.reads);
-  EXPECT_EQ(fake.count(Call::kLseek), c.seeks);
+  EXPECT_EQ(fake.count(Call::kRead), c.read_count);
+  EXPECT_EQ(fake.count(Call::kLseek), c.seek_count);
   EXPECT_EQ(fake.overruns(), 0) << "read past the scripted samples";
   for (const fake::Event& read : fake.events_of(Call::kRead)) {
     EXPECT_EQ(read.count, 5u) << "every read asks for 5 bytes";
@@ -58,36 +81,75 @@ std::vector<fake::Sample> fail() {
 INSTANTIATE_TEST_SUITE_P(
     Sequences, Reading,
     ::testing::Values(
-        ReadingCase{"SteadyValue", reads({"100\n", "100\n"}), 100, 2, 2, false},
-        ReadingCase{"FlickerNeverSettles", alternating(20, "100", "200"), -1, 20, 20, true},
-        ReadingCase{"FirstReadFails", fail(), -1, 1, 0, false},
-        ReadingCase{"FirstSampleRejectedFullScale", reads({"65535"}), -1, 1, 1, false, "255\n"},
-        ReadingCase{"AcceptedFullScaleTwice", reads({"65535", "65535"}), 65535, 2, 2, false},
-        ReadingCase{"SampleAfterAFailureCannotSettle", reads({"100", nullptr, "100", "100"}), 100,
-                    4, 3, false},
-        ReadingCase{"TwoFailuresInARow", reads({"100", nullptr, nullptr}), -1, 3, 1, false},
-        ReadingCase{"RejectedFullScaleTwiceInARow", reads({"100", "65535", "65535"}), -1, 3, 3,
-                    false, "255\n"},
-        ReadingCase{"SettlesOnTheNineteenth", alternating(18, "100", "200") + reads({"200"}), 200,
-                    19, 19, false},
-        ReadingCase{"SettlesOnTheTwentieth", alternating(19, "100", "200") + reads({"100"}), 100,
-                    20, 20, false},
-        ReadingCase{"TwentiethReadFails", alternating(19, "100", "200") + fail(), -1, 20, 19, true},
-        ReadingCase{"LastTwoReadsFail", alternating(18, "100", "200") + fail() + fail(), -1, 20, 18,
-                    false},
-        ReadingCase{"FailureThenValueAtTheLimit",
-                    alternating(18, "100", "200") + fail() + reads({"100"}), -1, 20, 19, true},
-        ReadingCase{"EmptyReadsParseAsZero", reads({"", ""}), 0, 2, 2, false},
-        ReadingCase{"EmptyReadAfterAValueIsZero", reads({"100", "", "0"}), 0, 3, 3, false},
-        ReadingCase{"OnlyFiveBytesAreRead", reads({"65535\n", "65535\n"}), 65535, 2, 2, false},
-        ReadingCase{"SixDigitsAreCutToFive", reads({"123456\n", "123459\n"}), 12345, 2, 2, false},
-        ReadingCase{"LeadingBlanksAndSign", reads({"  +42", " 42\n"}), 42, 2, 2, false},
-        ReadingCase{"NegativeTextNeverSettles", std::vector<fake::Sample>(20, fake::text("-5")), -1,
-                    20, 20, true},
-        ReadingCase{"LettersParseAsZero", reads({"abc\n", "xyz\n"}), 0, 2, 2, false},
-        ReadingCase{"HexIsNotRead", reads({"0x1F\n", "0\n"}), 0, 2, 2, false},
-        ReadingCase{"DigitsBeforeALetter", reads({"12a\n", "12\n"}), 12, 2, 2, false},
-        ReadingCase{"TextMinusOneIsUnusable", reads({"-1\n"}), -1, 1, 1, false}),
+        Sequence("SteadyValue", reads({"100\n", "100\n"})).gives(100).reads(2).seeks(2),
+        Sequence("FlickerNeverSettles", alternating(20, "100", "200"))
+            .gives(-1)
+            .reads(20)
+            .seeks(20)
+            .warns(),
+        Sequence("FirstReadFails", fail()).gives(-1).reads(1).seeks(0),
+        Sequence("FirstSampleRejectedFullScale", reads({"65535"}))
+            .led_reads("255\n")
+            .gives(-1)
+            .reads(1)
+            .seeks(1),
+        Sequence("AcceptedFullScaleTwice", reads({"65535", "65535"}))
+            .gives(kFullScale)
+            .reads(2)
+            .seeks(2),
+        Sequence("SampleAfterAFailureCannotSettle", reads({"100", nullptr, "100", "100"}))
+            .gives(100)
+            .reads(4)
+            .seeks(3),
+        Sequence("TwoFailuresInARow", reads({"100", nullptr, nullptr})).gives(-1).reads(3).seeks(1),
+        Sequence("RejectedFullScaleTwiceInARow", reads({"100", "65535", "65535"}))
+            .led_reads("255\n")
+            .gives(-1)
+            .reads(3)
+            .seeks(3),
+        Sequence("SettlesOnTheNineteenth", alternating(18, "100", "200") + reads({"200"}))
+            .gives(200)
+            .reads(19)
+            .seeks(19),
+        Sequence("SettlesOnTheTwentieth", alternating(19, "100", "200") + reads({"100"}))
+            .gives(100)
+            .reads(20)
+            .seeks(20),
+        Sequence("TwentiethReadFails", alternating(19, "100", "200") + fail())
+            .gives(-1)
+            .reads(20)
+            .seeks(19)
+            .warns(),
+        Sequence("LastTwoReadsFail", alternating(18, "100", "200") + fail() + fail())
+            .gives(-1)
+            .reads(20)
+            .seeks(18),
+        Sequence("FailureThenValueAtTheLimit",
+                 alternating(18, "100", "200") + fail() + reads({"100"}))
+            .gives(-1)
+            .reads(20)
+            .seeks(19)
+            .warns(),
+        Sequence("EmptyReadsParseAsZero", reads({"", ""})).gives(0).reads(2).seeks(2),
+        Sequence("EmptyReadAfterAValueIsZero", reads({"100", "", "0"})).gives(0).reads(3).seeks(3),
+        Sequence("OnlyFiveBytesAreRead", reads({"65535\n", "65535\n"}))
+            .gives(kFullScale)
+            .reads(2)
+            .seeks(2),
+        Sequence("SixDigitsAreCutToFive", reads({"123456\n", "123459\n"}))
+            .gives(12345)
+            .reads(2)
+            .seeks(2),
+        Sequence("LeadingBlanksAndSign", reads({"  +42", " 42\n"})).gives(42).reads(2).seeks(2),
+        Sequence("NegativeTextNeverSettles", std::vector<fake::Sample>(20, fake::text("-5")))
+            .gives(-1)
+            .reads(20)
+            .seeks(20)
+            .warns(),
+        Sequence("LettersParseAsZero", reads({"abc\n", "xyz\n"})).gives(0).reads(2).seeks(2),
+        Sequence("HexIsNotRead", reads({"0x1F\n", "0\n"})).gives(0).reads(2).seeks(2),
+        Sequence("DigitsBeforeALetter", reads({"12a\n", "12\n"})).gives(12).reads(2).seeks(2),
+        Sequence("TextMinusOneIsUnusable", reads({"-1\n"})).gives(-1).reads(1).seeks(1)),
     [](const auto& test) { return std::string(test.param.name); });
 
 struct Pair {
@@ -149,7 +211,7 @@ TEST_F(SensorTest, ReadingWithoutSensorReadsNothingAndAddsNoWarning) {
 TEST_F(SensorTest, EachSampleIsReadThenRewoundThenChecked) {
   bind_sensor(reads({"65535", "65535"}));
   led("0\n");
-  ASSERT_EQ(light_sensor_get_data_raw(), 65535);
+  ASSERT_EQ(light_sensor_get_data_raw(), kFullScale);
 
   std::vector<Call> sample_calls;
   for (const fake::Event& event : fake.events()) {
@@ -186,7 +248,7 @@ TEST_F(SensorTest, FullScaleSampleIsJudgedByTheLedAtThatMoment) {
   EXPECT_EQ(light_sensor_get_data_raw(), -1);
   EXPECT_EQ(fake.count(Call::kRead), 1);
   led("1\n");
-  EXPECT_EQ(light_sensor_get_data_raw(), 65535);
+  EXPECT_EQ(light_sensor_get_data_raw(), kFullScale);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ namespace sensor_test {
 
 using namespace device;
 
-inline const std::string kDeviceLink = "1-0044";
+inline const std::string kDeviceLink = kSensorDevice;
 
 // Successive attribute texts; nullptr stands for a failed read (EIO).
 inline std::vector<fake::Sample> reads(std::initializer_list<const char*> texts) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "device.h"
 #include "fake_platform.h"
 #include "lightsensor.h"
 
@@ -19,13 +20,11 @@ namespace {
 constexpr long kReadings = 1000000;
 constexpr long kBatch = 1000;
 constexpr long kFullScaleEvery = 100;  // a reading that consults the LED
-const std::string kDriverDir = "/sys/bus/i2c/drivers/isl29033";
-const std::string kDataRaw = kDriverDir + "/1-0044/data_raw";
-const std::string kLedBrightness = "/sys/devices/platform/leds/leds/status:green/brightness";
+const std::string kDataRaw = device::data_raw(device::kSensorDevice);
 const char kSteadyText[] = "100\n";
 const char kFullScaleText[] = "65535";
 constexpr int kSteadyValue = 100;
-constexpr int kFullScale = 65535;
+using lightsensor::kFullScale;
 
 int failures = 0;
 
@@ -88,8 +87,9 @@ int run_batch(long first) {
 
 int main() {
   fake::Platform& fake = fake::platform();
-  fake.directory(kDriverDir, {{".", DT_DIR}, {"..", DT_DIR}, {"1-0044", DT_LNK}});
-  fake.file(kLedBrightness, "0\n");
+  fake.directory(device::kDriverDir,
+                 {{".", DT_DIR}, {"..", DT_DIR}, {device::kSensorDevice, DT_LNK}});
+  fake.file(device::kLedBrightness, "0\n");
 
   // The first batch opens the sensor and warms up the harness's own memory.
   const int sensor = run_batch(0);

@@ -11,7 +11,7 @@ packages="
   g++-arm-linux-gnueabihf binutils-arm-linux-gnueabihf qemu-user
   abigail-tools dpkg-dev strace
   libfuse3-dev fuse3
-  valgrind clang clang-tidy clang-format cppcheck libclang-rt-14-dev
+  valgrind clang clang-tidy clang-format cppcheck libclang-rt-14-dev shellcheck
   qemu-system-arm cpio make linux-kbuild-6.1
   lintian debootstrap groff-base man-db gzip
   libc6:armhf libstdc++6:armhf libgcc-s1:armhf

@@ -1,4 +1,4 @@
-// Shared by the fuzz targets: the device paths written out literally, how an
+// Shared by the fuzz targets: the device's paths and texts (device.h), how an
 // input is consumed, and how a disagreement with the oracle is reported (as a
 // crash, so that libFuzzer stops and keeps the input).
 #ifndef LIGHTSENSOR_TESTS_FUZZ_SUPPORT_H

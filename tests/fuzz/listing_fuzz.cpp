@@ -24,7 +24,6 @@ constexpr uint8_t kAttributeExists = 0x01;
 constexpr uint8_t kUnlistable = 0x02;
 constexpr uint8_t kTypeMask = 0x0F;
 constexpr size_t kMaxName = 255;
-const std::string kAttributeSuffix = "/data_raw";
 
 std::string entry_name(fuzz::Input& input) {
   const size_t length = std::min<size_t>(1 + input.byte(), kMaxName);
@@ -40,7 +39,7 @@ std::string entry_name(fuzz::Input& input) {
 }
 
 std::string attribute_of(const std::string& name) {
-  return fuzz::kDriverDir + "/" + name + kAttributeSuffix;
+  return fuzz::data_raw(name);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ namespace {
 
 constexpr uint8_t kReadFails = 0x80;
 constexpr size_t kMaxDelivered = 5;
-const std::string kLink = "1-0044";
+const std::string kLink = fuzz::kSensorDevice;
 
 struct Read {
   bool fails = false;
@@ -53,8 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const Read& read : reads) {
     script.push_back(read.fails ? fake::read_error() : fake::text(read.text));
   }
-  const std::string attribute = fuzz::kDriverDir + "/" + kLink + "/data_raw";
-  fake.attribute(attribute, script);
+  fake.attribute(fuzz::data_raw(kLink), script);
   if (led < 2) {
     fake.file(fuzz::kLedBrightness, led == 0 ? "0\n" : "255\n");
   }

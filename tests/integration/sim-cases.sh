@@ -8,6 +8,10 @@
 # RUN (emulator command for PROBE and CLI, empty on the host), CI.
 # Exits 77 (skipped) when the machine lacks namespaces or FUSE, except under
 # CI=true, where that is a failure.
+#
+# $RUN (the emulator's command line), $scenario and $args stand unquoted on
+# purpose: each is a list of words.
+# shellcheck disable=SC2086
 set -eu
 
 case_name=$1
@@ -76,6 +80,7 @@ expect_reads() {
 simulator_keeps_its_mounts_private() {
   had_driver=no
   [ ! -e "$driver_dir" ] || had_driver=yes
+  # shellcheck disable=SC2016 # $1 is the inner shell's
   "$SIM" --log "$work/log" -- sh -c 'touch "$1" && sleep 2' sh "$work/ready" &
   running=$!
   tries=0
@@ -124,7 +129,7 @@ noise_within_the_window_settles() {
   probe --value 1000 --noise 0.5 --seed 3 -- $RUN "$PROBE" read read read read read
   [ "$(wc -l <"$work/out")" -eq 5 ] || fail "expected 5 readings"
   while read -r step value; do
-    [ "$step" = read ] && [ "$value" -ge 995 ] && [ "$value" -le 1005 ] ||
+    { [ "$step" = read ] && [ "$value" -ge 995 ] && [ "$value" -le 1005 ]; } ||
       fail "reading $value is not a settled sample of 1000 +- 0.5%"
   done <"$work/out"
   expect_log 0 'Did not get a stable value'

@@ -20,8 +20,8 @@
 #include <cstring>
 #include <string>
 
+#include "device_facts.h"
 #include "lightsensor.h"
-#include "sensor_layout.h"
 
 namespace {
 
@@ -39,9 +39,7 @@ std::string write_attribute(const std::string& path, const std::string& text) {
 }
 
 std::string driver_file(const char* name) {
-  char dir[lightsensor::kPathBufferSize];
-  lightsensor::compose_driver_dir(dir);
-  return std::string(dir) + "/" + name;
+  return std::string(lightsensor::driver_dir_path().text) + "/" + name;
 }
 
 // The process's open descriptors, and which of them reads data_raw.

@@ -1,9 +1,11 @@
 #!/bin/sh
 # The library's footprint against its targets. Prints one line per figure
 # (figure, measured, target, verdict) and fails when a target is missed.
-#   footprint.sh calls FOOTPRINT_PROGRAM
+#   footprint.sh calls SIMULATOR FOOTPRINT_PROGRAM
 #       system calls and heap allocations per call, traced with strace on the
-#       build machine (needs root for the fake sysfs; exit 77 = skipped)
+#       build machine, with the program run on a steady sensor simulated by
+#       lightsensor-sim (exit 77 = skipped: no strace, or no namespaces or
+#       FUSE here; under CI=true that fails instead)
 #   footprint.sh sizes LIBRARY PROBE_OBJECTS READELF OBJCOPY STRIP NM
 #       size of the stripped library and its .text, the largest stack frame
 #       (from the -fstack-usage files next to the probe's objects), and what
@@ -16,7 +18,7 @@ max_text_bytes=1023      # under 1 KiB
 max_frame_bytes=128
 reading_syscalls=4       # 2 reads + 2 lseeks of a steady sensor
 newest_glibc=2.7         # the device's glibc provides no newer symbol version
-steady_value=1234        # what lightsensor-footprint's fake sensor reads
+steady_value=1234        # what the simulated sensor reads
 
 missed=0
 figure() {  # figure NAME MEASURED TARGET OK(0/1)
@@ -24,15 +26,26 @@ figure() {  # figure NAME MEASURED TARGET OK(0/1)
   printf '%-48s %6s   %-10s %s\n' "$1" "$2" "$3" "$verdict"
 }
 info() { printf '%-48s %6s   %-10s\n' "$1" "$2" "-"; }
-holds() { if [ "$1" "$2" "$3" ]; then echo 1; else echo 0; fi; }
+holds() { if test "$@"; then echo 1; else echo 0; fi; }  # holds A OP B
+
+skip() {
+  [ "${CI:-}" != true ] || { echo "footprint: under CI this must run: $1" >&2; exit 1; }
+  echo "footprint: $1; skipped"
+  exit 77
+}
 
 calls() {
-  program=$1
-  [ "$(id -u)" = 0 ] || { echo "footprint: the fake sysfs needs root; skipped"; exit 77; }
-  command -v strace >/dev/null || { echo "footprint: strace not installed; skipped"; exit 77; }
+  sim=$1 program=$2
+  command -v strace >/dev/null || skip "strace not installed"
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
-  strace -f -qq -o "$work/trace" "$program" > "$work/out" || { cat "$work/out" >&2; exit 1; }
+  status=0
+  "$sim" --check >/dev/null 2>"$work/why" || status=$?
+  [ "$status" -eq 0 ] || [ "$status" -eq 77 ] ||
+    { echo "footprint: lightsensor-sim --check failed with $status" >&2; cat "$work/why" >&2; exit 1; }
+  [ "$status" -eq 0 ] || skip "$(cat "$work/why")"
+  "$sim" --value "$steady_value" -- strace -f -qq -o "$work/trace" "$program" > "$work/out" ||
+    { cat "$work/out" >&2; exit 1; }
   # "<window> <system call>" for every call between a window's markers.
   awk '
     match($0, /\/lightsensor-footprint\/[a-z-]+\/(begin|end)/) {

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "device_facts.h"
 #include "fake_sysfs.h"
 #include "lightsensor.h"
-#include "sensor_layout.h"
 
 namespace {
 
@@ -27,13 +27,11 @@ constexpr char kSteadyRaw[] = "1234\n";  // settles after two samples
 constexpr char kLedOff[] = "0\n";        // full scale accepted
 constexpr int kRepetitions = 9;
 
-// One sample the minimum way: read, rewind, parse.
-long bare_sample(int fd) {
-  char text[lightsensor::kSampleBytes + 1] = {};
-  const ssize_t got = read(fd, text, lightsensor::kSampleBytes);
-  (void)lseek(fd, 0, SEEK_SET);
-  text[got < 0 ? 0 : got] = '\0';
-  return std::strtol(text, nullptr, lightsensor::kSampleBase);
+// One sample the minimum way, the library's own: read, rewind, parse.
+int bare_sample(int fd) {
+  int value = 0;
+  lightsensor::read_sample(fd, value);
+  return value;
 }
 
 void floor_settled_reading(benchmark::State& state) {

@@ -9,7 +9,7 @@
 
 #include <cstdio>
 
-#include "sensor_layout.h"
+#include "device_facts.h"
 
 namespace lightsensor_bench {
 namespace {
@@ -20,17 +20,10 @@ using namespace lightsensor;
 // any Linux machine, so that tmpfs can be mounted over them.
 constexpr char kBusRoot[] = "/sys/bus";
 constexpr char kPlatformRoot[] = "/sys/devices/platform";
-constexpr char kDeviceName[] = "1-0044";  // I2C bus 1, the sensor's address
 constexpr mode_t kDirMode = 0755;
 
-std::string driver_dir() {
-  char path[kPathBufferSize];
-  compose_driver_dir(path);
-  return path;
-}
-
 std::string device_dir() {
-  return std::string(kBusRoot) + "/" + kBusName + "/devices/" + kDeviceName;
+  return std::string(kBusRoot) + "/" + kBusName + "/devices/" + kSensorDeviceName;
 }
 
 bool fail(std::string& error, const std::string& what) {
@@ -85,16 +78,17 @@ bool enter_fake_sysfs(const char* raw_text, const char* led_text, std::string& e
     return fail(error, "make / private");
   }
   const std::string led_path = fake_led_brightness_path();
-  const std::string link = driver_dir() + "/" + kDeviceName;
+  const std::string driver_dir = driver_dir_path().text;
+  const std::string link = driver_dir + "/" + kSensorDeviceName;
   if (!mount_tmpfs(kBusRoot, error) || !mount_tmpfs(kPlatformRoot, error) ||
-      !make_dirs(driver_dir(), error) || !make_dirs(device_dir(), error) ||
+      !make_dirs(driver_dir, error) || !make_dirs(device_dir(), error) ||
       !write_file(fake_raw_attribute_path(), raw_text, error) ||
       !make_dirs(led_path.substr(0, led_path.rfind('/')), error) ||
       !write_file(led_path, led_text, error)) {
     return false;
   }
   // As in sysfs, the bound device is a symbolic link in the driver directory.
-  if (symlink(("../../devices/" + std::string(kDeviceName)).c_str(), link.c_str()) != 0) {
+  if (symlink(("../../devices/" + std::string(kSensorDeviceName)).c_str(), link.c_str()) != 0) {
     return fail(error, "symlink " + link);
   }
   return true;

@@ -1,6 +1,7 @@
 // A sensor and a status LED where the library looks for them, made of
-// tmpfs files and seen by this process only: the measurements run the real
-// library against real files, with the same system calls as on the device.
+// tmpfs files and seen by this process only: the benchmark runs the real
+// library against real files, with the same system calls as on the device,
+// and its floor against the very same files.
 #ifndef LIGHTSENSOR_BENCH_FAKE_SYSFS_H
 #define LIGHTSENSOR_BENCH_FAKE_SYSFS_H
 

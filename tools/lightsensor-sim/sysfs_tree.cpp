@@ -9,7 +9,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "sensor_layout.h"
+#include "device_facts.h"
 
 namespace sim {
 
@@ -43,12 +43,6 @@ std::vector<std::string> components(const std::string& path) {
   return parts;
 }
 
-std::string driver_dir_path() {
-  char path[lightsensor::kPathBufferSize];
-  lightsensor::compose_driver_dir(path);
-  return path;
-}
-
 std::string trimmed(const std::string& text) {
   const size_t end = text.find_last_not_of(" \t\n");
   return end == std::string::npos ? std::string() : text.substr(0, end + 1);
@@ -65,7 +59,7 @@ SysfsTree::SysfsTree(Scenario& scenario, Output& output, bool trace)
   clock_gettime(CLOCK_REALTIME, &started_);
   add(0, "", Kind::kDir);  // FUSE_ROOT_ID, standing for /sys
 
-  const std::vector<std::string> driver = components(driver_dir_path());
+  const std::vector<std::string> driver = components(lightsensor::driver_dir_path().text);
   fuse_ino_t dir = FUSE_ROOT_ID;
   for (const std::string& part : driver) {
     dir = add(dir, part, Kind::kDir);
@@ -141,7 +135,7 @@ std::string SysfsTree::path(fuse_ino_t ino) const {
 
 std::string SysfsTree::link_target() const {
   std::string target;
-  for (size_t i = 0; i < components(driver_dir_path()).size(); ++i) {
+  for (size_t i = 0; i < components(lightsensor::driver_dir_path().text).size(); ++i) {
     target += "../";
   }
   return target + kAdapterDir + "/" + scenario_.device;

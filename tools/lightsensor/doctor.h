@@ -1,51 +1,20 @@
-// The device as the library will see it, and why a reading would fail.
+// `lightsensor doctor`: the probe's findings and the diagnosis, as text for
+// a person or as one JSON object.
 #ifndef LIGHTSENSOR_TOOL_DOCTOR_H
 #define LIGHTSENSOR_TOOL_DOCTOR_H
 
 #include <string>
-#include <vector>
+
+#include "diagnosis.h"
+#include "probe.h"
 
 namespace tool {
 
-struct DirEntry {
-  std::string name;
-  std::string type;    // "link", "dir", "file", "unknown", "other"
-  std::string target;  // for links
-};
+std::string doctor_text(const Inspection& found, const Diagnosis& diagnosis, int reading);
+std::string doctor_json(const Inspection& found, const Diagnosis& diagnosis, int reading);
 
-struct Sample {
-  bool read = false;
-  int value = 0;
-  std::string error;
-};
-
-struct Inspection {
-  std::string driver_dir;
-  bool driver_dir_listed = false;
-  std::string driver_dir_error;
-  std::vector<DirEntry> entries;  // in listing order, as the library meets them
-  std::string device_link;        // the first link: the one the library takes
-  std::string data_raw_path;      // as composed by the library
-  bool path_fits = true;
-  bool data_raw_opens = false;
-  std::string data_raw_error;
-  std::vector<Sample> samples;  // a few, taken the way the library takes them
-  bool led_readable = false;
-  int led_brightness = 0;
-  std::string led_error;
-
-  // Why a reading would fail, in one line and at length; empty when nothing
-  // seen here explains a failure.
-  std::string problem;
-  std::string explanation;
-};
-
-Inspection inspect();
-
-// Fills problem and explanation for a library reading of `reading`.
-void diagnose(Inspection& inspection, int reading);
-
-// `lightsensor doctor`: 0 when a reading works, 1 when it would fail.
+// Probes, takes one library reading, diagnoses and prints; 0 when the
+// reading works, 1 when it fails.
 int run_doctor(bool json);
 
 }  // namespace tool

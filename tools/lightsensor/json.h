@@ -1,9 +1,11 @@
-// Just enough JSON for the tool's output: strings, numbers and null.
+// Just enough JSON for the tool's output: strings, numbers, booleans, null,
+// arrays and objects, each value already written out as JSON text.
 #ifndef LIGHTSENSOR_TOOL_JSON_H
 #define LIGHTSENSOR_TOOL_JSON_H
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace tool {
 
@@ -33,6 +35,32 @@ inline std::string json_string_or_null(const std::string& text) {
 inline std::string json_bool(bool value) {
   return value ? "true" : "false";
 }
+
+// Items, comma-separated between the opening and the closing bracket.
+inline std::string json_list(char open, const std::vector<std::string>& items, char close) {
+  std::string out(1, open);
+  for (size_t i = 0; i < items.size(); ++i) {
+    out += (i == 0 ? "" : ",") + items[i];
+  }
+  return out + close;
+}
+
+inline std::string json_array(const std::vector<std::string>& values) {
+  return json_list('[', values, ']');
+}
+
+// An object, built member by member in the order they are to appear.
+class JsonObject {
+ public:
+  JsonObject& add(const std::string& name, const std::string& value) {
+    members_.push_back(json_string(name) + ":" + value);
+    return *this;
+  }
+  std::string text() const { return json_list('{', members_, '}'); }
+
+ private:
+  std::vector<std::string> members_;
+};
 
 }  // namespace tool
 

@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "device_facts.h"
+#include "diagnosis.h"
 #include "doctor.h"
 #include "json.h"
 #include "lightsensor.h"
-#include "sensor_layout.h"
 #include "watch.h"
 
 #ifndef LIGHTSENSOR_VERSION
@@ -71,9 +72,7 @@ int run_read(bool json) {
     }
     return 0;
   }
-  Inspection found = inspect();
-  diagnose(found, raw);
-  const std::string reason = "no settled reading: " + found.problem;
+  const std::string reason = "no settled reading: " + diagnose(inspect(), raw).problem;
   if (json) {
     std::printf("{\"raw\":null,\"error\":%s}\n", json_string(reason).c_str());
   }

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "device_facts.h"
 #include "json.h"
 #include "lightsensor.h"
-#include "sensor_layout.h"
 
 namespace tool {
 

@@ -1,7 +1,8 @@
-// Runs the library's calls of interest one at a time against the fake sysfs
-// and reports, for each, the heap allocations made while it ran and a pair
-// of marker system calls around it, so that a system call trace (strace -f)
-// can be cut into one window per call:
+// Runs the library's calls of interest one at a time on a steady simulated
+// sensor (footprint.sh runs it inside lightsensor-sim) and reports, for
+// each, the heap allocations made while it ran and a pair of marker system
+// calls around it, so that a system call trace (strace -f) can be cut into
+// one window per call:
 //   faccessat/access("/lightsensor-footprint/<window>/begin"), then the
 //   call's own system calls, then the same with ".../end".
 // Output, one line per window: "<window> result=<value> allocations=<count>".
@@ -11,9 +12,8 @@
 #include <cstdio>
 #include <string>
 
-#include "fake_sysfs.h"
+#include "device_facts.h"
 #include "lightsensor.h"
-#include "sensor_layout.h"
 
 // glibc's allocator under its own names; the executable's definitions below
 // take the place of malloc and friends for the library and glibc alike.
@@ -25,8 +25,6 @@ void* __libc_realloc(void* block, size_t size);
 
 namespace {
 
-constexpr char kSteadyRaw[] = "1234\n";
-constexpr char kLedOff[] = "0\n";
 constexpr char kMarkerRoot[] = "/lightsensor-footprint/";
 
 size_t allocations = 0;
@@ -64,11 +62,6 @@ void* realloc(void* block, size_t size) {
 }
 
 int main() {
-  std::string error;
-  if (!lightsensor_bench::enter_fake_sysfs(kSteadyRaw, kLedOff, error)) {
-    std::fprintf(stderr, "lightsensor-footprint: %s\n", error.c_str());
-    return 1;
-  }
   measure("discovery", [] {
     light_sensor_init();
     return 0;

@@ -1,0 +1,272 @@
+// The glibc functions the library imports, defined by the test executable
+// and exported, so that the dynamic linker binds the library's calls here.
+// A call on anything the fake platform serves (a path under /sys, or a
+// descriptor, listing or stream it handed out) is served and recorded by it;
+// every other call goes on to glibc, so the test framework works as usual.
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/types.h>
+#include <syslog.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "fake_platform.h"
+#include "real_glibc.h"
+
+using fake::Call;
+using fake::Event;
+using fake::platform;
+
+namespace {
+
+__attribute__((format(printf, 1, 0))) std::string format_message(const char* format, va_list args) {
+  char message[1024];
+  vsnprintf(message, sizeof message, format, args);
+  return message;
+}
+
+}  // namespace
+
+// Defined here without a declaration in the headers used.
+extern "C" {
+int __isoc99_fscanf(FILE* stream, const char* format, ...);
+ssize_t __read_chk(int fd, void* buffer, size_t count, size_t buffer_size);
+__attribute__((format(printf, 3, 4))) void __syslog_chk(int priority, int flag, const char* format,
+                                                        ...);
+__attribute__((format(printf, 3, 0))) void __vsyslog_chk(int priority, int flag, const char* format,
+                                                         va_list args);
+}
+
+namespace {
+
+Event served(Call call) {
+  Event event;
+  event.call = call;
+  return event;
+}
+
+// The outcome of a close or closedir, which has released what it closed
+// whether or not it reports failure.
+int record_close(Event event, bool fails) {
+  event.result = fails ? -1 : 0;
+  platform().record(event);
+  if (fails) {
+    errno = EIO;
+  }
+  return fails ? -1 : 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+DIR* opendir(const char* path) {
+  REAL(opendir);
+  auto& fake = platform();
+  if (!fake.serves_path(path)) {
+    return real_opendir(path);
+  }
+  void* dir = fake.inject(Call::kOpendir) ? nullptr : fake.open_listing(path);
+  Event event = served(Call::kOpendir);
+  event.path = path;
+  event.result = dir != nullptr;
+  fake.record(event);
+  return static_cast<DIR*>(dir);
+}
+
+struct dirent* readdir(DIR* dir) {
+  REAL(readdir);
+  auto& fake = platform();
+  if (!fake.serves_dir(dir)) {
+    return real_readdir(dir);
+  }
+  const void* entry = fake.inject(Call::kReaddir) ? nullptr : fake.next_entry(dir);
+  Event event = served(Call::kReaddir);
+  event.result = entry != nullptr;
+  fake.record(event);
+  return static_cast<struct dirent*>(const_cast<void*>(entry));
+}
+
+int closedir(DIR* dir) {
+  REAL(closedir);
+  auto& fake = platform();
+  if (!fake.serves_dir(dir)) {
+    return real_closedir(dir);
+  }
+  // A failing closedir still frees the listing, as glibc's does.
+  const bool fails = fake.inject(Call::kClosedir);
+  fake.close_listing(dir);
+  return record_close(served(Call::kClosedir), fails);
+}
+
+int open(const char* path, int flags, ...) {
+  REAL(open);
+  mode_t mode = 0;
+  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+    va_list args;
+    va_start(args, flags);
+    mode = static_cast<mode_t>(va_arg(args, int));
+    va_end(args);
+  }
+  auto& fake = platform();
+  if (!fake.serves_path(path)) {
+    return real_open(path, flags, mode);
+  }
+  const int fd = fake.inject(Call::kOpen) ? -1 : fake.open_file(path);
+  Event event = served(Call::kOpen);
+  event.path = path;
+  event.fd = fd;
+  event.flags = flags;
+  event.result = fd;
+  fake.record(event);
+  return fd;
+}
+
+ssize_t read(int fd, void* buffer, size_t count) {
+  REAL(read);
+  auto& fake = platform();
+  if (!fake.serves_fd(fd)) {
+    return real_read(fd, buffer, count);
+  }
+  const long got =
+      fake.inject(Call::kRead) ? -1 : fake.read_file(fd, static_cast<char*>(buffer), count);
+  Event event = served(Call::kRead);
+  event.fd = fd;
+  event.count = count;
+  event.result = got;
+  fake.record(event);
+  return static_cast<ssize_t>(got);
+}
+
+// What read() compiles to under _FORTIFY_SOURCE where the buffer's size is
+// known (the sanitizer builds): the same call, after glibc's bound check.
+ssize_t __read_chk(int fd, void* buffer, size_t count, size_t buffer_size) {
+  if (count > buffer_size) {
+    fprintf(stderr, "fake platform: read of %zu bytes into %zu\n", count, buffer_size);
+    abort();
+  }
+  return read(fd, buffer, count);
+}
+
+off_t lseek(int fd, off_t offset, int whence) {
+  REAL(lseek);
+  auto& fake = platform();
+  if (!fake.serves_fd(fd)) {
+    return real_lseek(fd, offset, whence);
+  }
+  const long result = fake.inject(Call::kLseek) ? -1 : fake.seek_file(fd, offset, whence);
+  Event event = served(Call::kLseek);
+  event.fd = fd;
+  event.offset = offset;
+  event.whence = whence;
+  event.result = result;
+  fake.record(event);
+  return static_cast<off_t>(result);
+}
+
+int close(int fd) {
+  REAL(close);
+  auto& fake = platform();
+  if (!fake.serves_fd(fd)) {
+    return real_close(fd);
+  }
+  // Like Linux: the descriptor is released even when close reports failure.
+  const bool fails = fake.inject(Call::kClose);
+  fake.close_file(fd);
+  Event event = served(Call::kClose);
+  event.fd = fd;
+  return record_close(event, fails);
+}
+
+FILE* fopen(const char* path, const char* mode) {
+  REAL(fopen);
+  auto& fake = platform();
+  if (!fake.serves_path(path)) {
+    return real_fopen(path, mode);
+  }
+  void* stream = fake.inject(Call::kFopen) ? nullptr : fake.open_stream(path, mode);
+  Event event = served(Call::kFopen);
+  event.path = path;
+  event.mode = mode;
+  event.result = stream != nullptr;
+  fake.record(event);
+  return static_cast<FILE*>(stream);
+}
+
+int fclose(FILE* stream) {
+  REAL(fclose);
+  auto& fake = platform();
+  if (!fake.serves_stream(stream)) {
+    return real_fclose(stream);
+  }
+  const bool fails = fake.inject(Call::kFclose);
+  const int closed = fake.close_stream(stream);
+  Event event = served(Call::kFclose);
+  event.result = fails ? EOF : closed;
+  fake.record(event);
+  return fails ? EOF : closed;
+}
+
+// glibc's C99 formatted input; the library binds to this name for fscanf.
+int __isoc99_fscanf(FILE* stream, const char* format, ...) {
+  using Vfscanf = int(FILE*, const char*, va_list);
+  static auto* const real_vfscanf = fake::next_definition<Vfscanf>("__isoc99_vfscanf");
+  auto& fake = platform();
+  const bool served_stream = fake.serves_stream(stream);
+  int result = EOF;
+  if (!served_stream || !fake.inject(Call::kFscanf)) {
+    va_list args;
+    va_start(args, format);
+    result = real_vfscanf(stream, format, args);
+    va_end(args);
+  }
+  if (served_stream) {
+    Event event = served(Call::kFscanf);
+    event.result = result;
+    fake.record(event);
+  }
+  return result;
+}
+
+// Nothing else in the test process logs, so every message is the library's.
+void vsyslog(int priority, const char* format, va_list args) {
+  auto& fake = platform();
+  fake.inject(Call::kSyslog);  // syslog reports nothing back to its caller
+  Event event = served(Call::kSyslog);
+  event.priority = priority;
+  fake.record(event);
+  fake.record_log(priority, format_message(format, args));
+}
+
+void syslog(int priority, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  vsyslog(priority, format, args);
+  va_end(args);
+}
+
+// What syslog() compiles to under _FORTIFY_SOURCE.
+void __vsyslog_chk(int priority, int, const char* format, va_list args) {
+  vsyslog(priority, format, args);
+}
+
+void __syslog_chk(int priority, int, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  vsyslog(priority, format, args);
+  va_end(args);
+}
+
+void openlog(const char*, int, int) {
+  platform().record(served(Call::kOpenlog));
+}
+
+void closelog(void) {
+  platform().record(served(Call::kCloselog));
+}
+
+}  // extern "C"

@@ -1,0 +1,119 @@
+#include "probe.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include "device_facts.h"
+#include "format.h"
+
+namespace tool {
+
+namespace {
+
+using namespace lightsensor;
+
+constexpr int kSamplesShown = 3;
+
+std::string error_text(int error) {
+  return std::strerror(error);
+}
+
+std::string type_name(unsigned char type) {
+  switch (type) {
+    case DT_LNK: return "link";
+    case DT_DIR: return "dir";
+    case DT_REG: return "file";
+    case DT_UNKNOWN: return "unknown";
+    default: return "other";
+  }
+}
+
+// Every entry but "." and "..", in listing order; the device link is the
+// one the library's rule picks.
+void list_driver_dir(Inspection& found) {
+  DIR* dir = opendir(found.driver_dir.c_str());
+  if (dir == nullptr) {
+    found.driver_dir_error = error_text(errno);
+    return;
+  }
+  found.driver_dir_listed = true;
+  for (const dirent* entry = readdir(dir); entry != nullptr; entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") {
+      continue;
+    }
+    DirEntry listed{name, type_name(entry->d_type), ""};
+    if (entry->d_type == DT_LNK) {
+      char target[PATH_MAX];
+      const std::string path = found.driver_dir + "/" + name;
+      const ssize_t length = readlink(path.c_str(), target, sizeof target - 1);
+      listed.target = length < 0 ? "?" : std::string(target, static_cast<size_t>(length));
+      listed.passed_over = !is_device_link(entry->d_type, entry->d_name);
+      found.module_link = found.module_link || listed.passed_over;
+    }
+    if (found.device_link.empty() && is_device_link(entry->d_type, entry->d_name)) {
+      found.device_link = name;
+    }
+    found.entries.push_back(listed);
+  }
+  closedir(dir);
+}
+
+// Samples data_raw the way the library does, through a descriptor of its own.
+void sample_data_raw(Inspection& found) {
+  const int fd = open(found.data_raw_path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    found.data_raw_error = error_text(errno);
+    return;
+  }
+  found.data_raw_opens = true;
+  for (int i = 0; i < kSamplesShown; ++i) {
+    Sample sample;
+    sample.read = read_sample(fd, sample.value);
+    if (!sample.read) {
+      sample.error = error_text(errno);
+    }
+    found.samples.push_back(sample);
+  }
+  close(fd);
+}
+
+void read_led(Inspection& found) {
+  switch (read_led_brightness(found.led_brightness)) {
+    case LedText::kUnopenable: found.led_error = error_text(errno); return;
+    case LedText::kNoNumber: found.led_error = "does not start with a number"; return;
+    case LedText::kNumber: found.led_readable = true; return;
+  }
+}
+
+}  // namespace
+
+size_t longest_link_name() {
+  return kPathBufferSize - 1 - std::string(driver_dir_path().text).size() -
+         formatted(kRawAttributeFormat, "").size();
+}
+
+Inspection inspect() {
+  Inspection found;
+  char path[kPathBufferSize];
+  const int dir_len = compose_driver_dir(path);
+  found.driver_dir = path;
+  list_driver_dir(found);
+  if (!found.device_link.empty()) {
+    // Whether the library's buffer holds the path, and the path in full.
+    found.path_fits =
+        compose_raw_attribute(path, static_cast<size_t>(dir_len), found.device_link.c_str());
+    found.data_raw_path =
+        found.driver_dir + formatted(kRawAttributeFormat, found.device_link.c_str());
+    sample_data_raw(found);
+  }
+  read_led(found);
+  return found;
+}
+
+}  // namespace tool

@@ -29,6 +29,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -709,13 +710,15 @@ void cli_read_json_names_an_unbound_device(Case& c) {
   c.expect(got.log.empty(), "the library logged for an unbound device");
 }
 
-// The entries as the tool's JSON lists them, from this program's own listing.
+// The entries as the tool's JSON lists them, from this program's own listing:
+// the module link is marked as passed over.
 std::string entries_json() {
   std::string json = "\"entries\":[";
   bool first = true;
   for (const Entry& entry : list_driver_dir()) {
     json += std::string(first ? "" : ",") + "{\"name\":\"" + entry.name + "\",\"type\":\"" +
-            (entry.type == DT_LNK ? "link\",\"target\":\"" + entry.target : "file") + "\"}";
+            (entry.type == DT_LNK ? "link\",\"target\":\"" + entry.target : "file") + "\"" +
+            (entry.type == DT_LNK && entry.name == "module" ? ",\"passed_over\":true" : "") + "}";
     first = false;
   }
   return json + "]";
@@ -749,6 +752,11 @@ void cli_doctor_takes_the_device_link_not_module(Case& c) {
     }
   }
   c.expect(taken == 1, "lightsensor doctor marks " + std::to_string(taken) + " links as taken");
+  const bool module_passed_over =
+      std::any_of(text.out.begin(), text.out.end(), [](const std::string& line) {
+        return line.rfind("  module ", 0) == 0 && line.find("<- passed over") != std::string::npos;
+      });
+  c.expect(module_passed_over, "lightsensor doctor does not mark the module link passed over");
   c.expect(text.out.size() > 0 && text.out.back() == "verdict           readings work",
            "lightsensor doctor: no verdict 'readings work' in " + joined(text.out, " | "));
 }

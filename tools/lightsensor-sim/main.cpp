@@ -75,7 +75,13 @@ void print_help() {
       "  --no-link              driver directory without a device link; writing the\n"
       "                         device name to its 'bind' file links it later\n"
       "  --no-data-raw          the linked device has no data_raw\n"
-      "  --device NAME          the device's name, and so its link's (default 1-0044)\n"
+      "  --device NAME          the device's name, and so its link's (default 1-0044);\n"
+      "                         not bind, unbind, uevent or module, at most 255 bytes\n"
+      "  --modular              the driver is a loadable module: its directory also\n"
+      "                         links 'module' to /sys/module/isl29033\n"
+      "  --listing-order ORDER  how directories are listed: kernfs32 (the device's\n"
+      "                         32-bit kernel, default), kernfs64 (a 64-bit kernel),\n"
+      "                         kernfs-legacy (kernels 3.4 to 4.7) or creation\n"
       "Simulator:\n"
       "  --log FILE             write log messages here instead of stderr\n"
       "  --trace                also show opens, reads and binds of the simulated files\n"
@@ -156,7 +162,7 @@ bool parse(int argc, char** argv, Options& options) {
 // are bound where the library looks; the scratch mount is dropped after.
 std::unique_ptr<SyslogSink> build_device(SysfsTree& tree, int fuse_fd) {
   std::map<std::string, std::vector<std::string>> covered;  // parent -> names replaced
-  for (const std::string& subtree : SysfsTree::mounted_subtrees()) {
+  for (const std::string& subtree : tree.mounted_subtrees()) {
     const size_t slash = subtree.rfind('/');
     covered[kSysfs + subtree.substr(0, slash)].push_back(subtree.substr(slash + 1));
   }
@@ -187,7 +193,7 @@ std::unique_ptr<SyslogSink> build_device(SysfsTree& tree, int fuse_fd) {
   // from now on; the thread lives as long as the process.
   std::thread([session] { fuse_session_loop(session); }).detach();
 
-  for (const std::string& subtree : SysfsTree::mounted_subtrees()) {
+  for (const std::string& subtree : tree.mounted_subtrees()) {
     bind_mount(staged_sysfs + "/" + subtree, kSysfs + subtree);
   }
   auto sink = std::make_unique<SyslogSink>(staged_log);

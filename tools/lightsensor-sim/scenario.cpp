@@ -31,7 +31,14 @@ const std::vector<BuiltIn> kBuiltIns = {
     {"broken-link", "a device link whose target has no data_raw", "no-data-raw\n"},
     {"long-name", "a device link name of 25 characters, too long for the library's path",
      "device 1-0044-ambient-light-left\n"},
+    {"modular", "the driver built as a module, device 2-0044: 'module' is listed first",
+     "modular\ndevice 2-0044\n"},
 };
+
+// What the driver directory holds besides device links; no device can be
+// named like one of these.
+const char* const kFixedDriverEntries[] = {"bind", "unbind", "uevent", "module"};
+constexpr size_t kNameMax = 255;  // NAME_MAX: no longer name exists in a directory
 
 long parse_long(const std::string& name, const std::string& text, long low, long high) {
   errno = 0;
@@ -71,6 +78,22 @@ std::vector<std::string> fields_of(const std::string& name, const std::string& t
     throw UsageError("--" + name + ": expected " + form + ", got '" + text + "'");
   }
   return fields;
+}
+
+void check_device_name(const std::string& name) {
+  if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") {
+    throw UsageError("--device: not a usable file name: '" + name + "'");
+  }
+  if (name.size() > kNameMax) {
+    throw UsageError("--device: a name of " + std::to_string(name.size()) +
+                     " bytes cannot exist in a directory (at most " + std::to_string(kNameMax) +
+                     ")");
+  }
+  for (const char* fixed : kFixedDriverEntries) {
+    if (name == fixed) {
+      throw UsageError("--device: '" + name + "' is a fixed entry of the driver directory");
+    }
+  }
 }
 
 void apply_lines(Scenario& scenario, std::istream& in, const std::string& origin) {
@@ -125,7 +148,7 @@ const std::vector<BuiltIn>& built_in_scenarios() {
 }
 
 bool setting_takes_value(const std::string& name) {
-  return name != "no-driver" && name != "no-link" && name != "no-data-raw";
+  return name != "no-driver" && name != "no-link" && name != "no-data-raw" && name != "modular";
 }
 
 void apply_setting(Scenario& scenario, const std::string& name, const std::string& value) {
@@ -161,10 +184,16 @@ void apply_setting(Scenario& scenario, const std::string& name, const std::strin
     scenario.device_bound = false;
   } else if (name == "no-data-raw") {
     scenario.has_data_raw = false;
-  } else if (name == "device") {
-    if (value.empty() || value.find('/') != std::string::npos || value == "." || value == "..") {
-      throw UsageError("--device: not a usable file name: '" + value + "'");
+  } else if (name == "modular") {
+    scenario.modular = true;
+  } else if (name == "listing-order") {
+    if (!parse_listing_order(value, scenario.listing_order)) {
+      throw UsageError(
+          "--listing-order: expected kernfs32, kernfs64, kernfs-legacy or creation, got '" + value +
+          "'");
     }
+  } else if (name == "device") {
+    check_device_name(value);
     scenario.device = value;
   } else if (name == "seed") {
     scenario.seed = static_cast<std::uint32_t>(parse_long(name, value, 0, UINT32_MAX));

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "kernel_rules.h"
+
 namespace sim {
 
 // A bad option, value or scenario file line.
@@ -24,6 +26,8 @@ struct Scenario {
   bool device_bound = true;       // the driver directory links the device
   bool has_data_raw = true;       // the device offers the data_raw attribute
   std::string device = "1-0044";  // I2C device name, also the link's name
+  bool modular = false;           // the driver is a loadable module: a "module" link
+  ListingOrder listing_order = ListingOrder::kKernfs32;
 
   // Light: the raw count before noise, per read of data_raw.
   Shape shape = Shape::kSteady;

@@ -5,10 +5,12 @@
 #   sim-cases.sh CASE
 #
 # Environment: SIM (lightsensor-sim), PROBE (sim-probe), CLI (lightsensor),
-# RUN (emulator command for PROBE and CLI, empty on the host), CI.
+# RUN (runs a target program: PROBE and CLI go through it, under the
+# emulator in a cross build), CI.
 # Exits 77 (skipped) when the machine lacks namespaces or FUSE, except under
 # CI=true, where that is a failure.
 set -eu
+set -f
 
 case_name=$1
 work=$(mktemp -d)
@@ -50,6 +52,24 @@ sim() {
 
 probe() { sim "$@"; }
 
+# For tables whose fields hold blank-separated words (set -f: never globbed):
+# sim_row OPTIONS COMMAND...   sim OPTIONS -- COMMAND...
+# sim_words OPTIONS TARGET ARGS  sim OPTIONS -- "$RUN" TARGET ARGS
+sim_row() {
+  row_options=$1
+  shift
+  # shellcheck disable=SC2086 # the field holds several options
+  sim $row_options -- "$@"
+}
+
+sim_words() {
+  row_options=$1
+  row_target=$2
+  row_args=$3
+  # shellcheck disable=SC2086 # each field holds several words
+  sim $row_options -- "$RUN" "$row_target" $row_args
+}
+
 expect_status() {
   [ "$status" -eq "$1" ] || fail "expected exit status $1, got $status"
 }
@@ -76,6 +96,7 @@ expect_reads() {
 simulator_keeps_its_mounts_private() {
   had_driver=no
   [ ! -e "$driver_dir" ] || had_driver=yes
+  # shellcheck disable=SC2016 # expanded by the inner shell
   "$SIM" --log "$work/log" -- sh -c 'touch "$1" && sleep 2' sh "$work/ready" &
   running=$!
   tries=0
@@ -111,7 +132,7 @@ CASES
 
 steady_value_is_the_reading() {
   for value in 0 100 65534; do
-    probe --value "$value" -- $RUN "$PROBE" read read
+    probe --value "$value" -- "$RUN" "$PROBE" read read
     expect_out "read $value" "read $value"
     # Two samples per reading through one descriptor, opened once.
     expect_reads 4
@@ -121,24 +142,25 @@ steady_value_is_the_reading() {
 }
 
 noise_within_the_window_settles() {
-  probe --value 1000 --noise 0.5 --seed 3 -- $RUN "$PROBE" read read read read read
+  probe --value 1000 --noise 0.5 --seed 3 -- "$RUN" "$PROBE" read read read read read
   [ "$(wc -l <"$work/out")" -eq 5 ] || fail "expected 5 readings"
   while read -r step value; do
-    [ "$step" = read ] && [ "$value" -ge 995 ] && [ "$value" -le 1005 ] ||
+    if [ "$step" != read ] || [ "$value" -lt 995 ] || [ "$value" -gt 1005 ]; then
       fail "reading $value is not a settled sample of 1000 +- 0.5%"
+    fi
   done <"$work/out"
   expect_log 0 'Did not get a stable value'
 }
 
 flicker_gives_minus_one_and_the_warning() {
-  probe --flicker 300:600 -- $RUN "$PROBE" read
+  probe --flicker 300:600 -- "$RUN" "$PROBE" read
   expect_out "read -1"
   expect_reads 20
   expect_log 1 "^local0\\.warning $ident: Did not get a stable value from the light sensor$"
 }
 
 full_scale_follows_the_led() {
-  probe --value 65535 --led 255 -- $RUN "$PROBE" read led=0 read led=254 read led=255 read
+  probe --value 65535 --led 255 -- "$RUN" "$PROBE" read led=0 read led=254 read led=255 read
   expect_out "read -1" "led ok" "read 65535" "led ok" "read 65535" "led ok" "read -1"
   # A rejected full-scale first sample ends the reading at once, unlogged.
   expect_reads 6
@@ -147,7 +169,7 @@ full_scale_follows_the_led() {
 
 read_failures_end_or_delay_a_reading() {
   while IFS='|' read -r failing expected reads; do
-    probe --value 400 --fail-reads "$failing" -- $RUN "$PROBE" read
+    probe --value 400 --fail-reads "$failing" -- "$RUN" "$PROBE" read
     expect_out "read $expected"
     expect_reads "$reads"
     expect_log 0 "$ident"
@@ -161,7 +183,7 @@ CASES
 soak_through_the_kernel() {
   # Without --trace: the simulator would log every one of the reads.
   status=0
-  "$SIM" --log "$work/log" --value 400 -- $RUN "$PROBE" soak=20000 >"$work/out" 2>"$work/err" ||
+  "$SIM" --log "$work/log" --value 400 -- "$RUN" "$PROBE" soak=20000 >"$work/out" 2>"$work/err" ||
     status=$?
   expect_status 0
   expect_out "soak ok"
@@ -171,13 +193,13 @@ soak_through_the_kernel() {
 # --- discovery ---------------------------------------------------------------
 
 no_driver_logs_err_under_the_host_identity() {
-  probe --no-driver -- $RUN "$PROBE" read read
+  probe --no-driver -- "$RUN" "$PROBE" read read
   expect_out "read -1" "read -1"
   expect_log 2 "^local0\\.err $ident: Failed to open '$driver_dir\$"
 }
 
 fallback_holds_until_teardown() {
-  probe --no-link -- $RUN "$PROBE" read bind=1-0044 read teardown read
+  probe --no-link -- "$RUN" "$PROBE" read bind=1-0044 read teardown read
   expect_out "read -1" "bind ok" "read -1" "teardown 0" "read 400"
   # Listing and fallback open, nothing while open, a listing after teardown.
   expect_log 3 "^sim: opendir $driver_dir\$"
@@ -186,26 +208,186 @@ fallback_holds_until_teardown() {
 }
 
 link_without_data_raw_logs_the_failed_open() {
-  probe --no-data-raw -- $RUN "$PROBE" read read
+  probe --no-data-raw -- "$RUN" "$PROBE" read read
   expect_out "read -1" "read -1"
   expect_log 2 "^local0\\.err $ident: Failed to open '$driver_dir/1-0044/data_raw\$"
 }
 
 link_name_length_limit() {
   # 24 characters give a 63-character path: the longest that fits.
-  probe --device 1-0044-ambient-light-lef -- $RUN "$PROBE" read
+  probe --device 1-0044-ambient-light-lef -- "$RUN" "$PROBE" read
   expect_out "read 400"
-  probe --device 1-0044-ambient-light-left -- $RUN "$PROBE" read
+  probe --device 1-0044-ambient-light-left -- "$RUN" "$PROBE" read
   expect_out "read -1"
   expect_log 0 '^sim: open .*/data_raw$'
   expect_log 1 "^local0\\.err $ident: Failed to open '$driver_dir/1-0044-ambient-light-left/data_ra\$"
+}
+
+# --- listing and reading like the device's kernel --------------------------
+
+modular_scenario_reads_the_sensor() {
+  sim --scenario modular -- "$RUN" "$CLI" read
+  expect_status 0
+  expect_out 400
+  expect_log 0 'Failed to open'
+  probe --scenario modular -- "$RUN" "$PROBE" read read
+  expect_out "read 400" "read 400"
+  expect_log 1 '^sim: open .*/2-0044/data_raw$'
+  expect_log 0 "$ident"
+}
+
+# ls -f lists in the order readdir gives, "." and ".." included.
+listing_follows_the_kernel_order() {
+  while IFS='|' read -r options expected; do
+    sim_row "$options" ls -f "$driver_dir"
+    expect_status 0
+    [ "$(tr '\n' ' ' <"$work/out")" = "$expected " ] ||
+      fail "$options: listed '$(tr '\n' ' ' <"$work/out")', expected '$expected'"
+  done <<'CASES'
+--modular --device 0-0044|. .. bind 0-0044 unbind module uevent
+--modular --device 1-0044|. .. bind 1-0044 unbind module uevent
+--modular --device 2-0044|. .. bind unbind module uevent 2-0044
+--modular --device 3-0044|. .. bind unbind module 3-0044 uevent
+--modular --device 0-0045|. .. bind unbind module 0-0045 uevent
+--modular --device 1-0045|. .. bind unbind 1-0045 module uevent
+--scenario modular|. .. bind unbind module uevent 2-0044
+--device 2-0044|. .. bind unbind uevent 2-0044
+--scenario modular --listing-order kernfs32|. .. bind unbind module uevent 2-0044
+--scenario modular --listing-order kernfs64|. .. uevent bind unbind 2-0044 module
+--modular --device 0-0044 --listing-order kernfs64|. .. uevent bind unbind module 0-0044
+--scenario modular --listing-order kernfs-legacy|. .. bind module uevent unbind 2-0044
+--modular --device 1-0044 --listing-order kernfs-legacy|. .. bind module uevent unbind 1-0044
+--scenario modular --listing-order creation|. .. 2-0044 module uevent bind unbind
+--scenario modular --no-link|. .. bind unbind module uevent
+CASES
+}
+
+# Through the probe (an ARM program in a cross build): each directory
+# lists "." at offset 1, then ascending offsets up to 2^31-1, with the
+# kernel's types.
+listing_offsets_and_types_are_the_kernels() {
+  dirs="$driver_dir /sys/module/isl29033 /sys/module/isl29033/drivers
+    /sys/devices/platform/i2c-sim/i2c-2/2-0044 /sys/devices/platform/leds/leds/status:green"
+  steps=
+  for dir in $dirs; do
+    steps="$steps list=$dir"
+  done
+  sim_words "--scenario modular" "$PROBE" "$steps"
+  expect_status 0
+  awk -v dirs="$(echo "$dirs" | wc -w)" '
+    $1 == "." { if ($3 != 1) bad = bad " .@" $3; previous = 1; listings++; next }
+    { if ($3 <= previous) bad = bad " " $1 "@" $3; previous = $3 }
+    $3 == 2147483647 { ends++ }
+    END { if (bad != "" || listings != dirs || ends != dirs) { print "bad" bad; exit 1 } }
+  ' "$work/out" || fail "offsets are not the kernel's"
+  for entry in "module lnk" "2-0044 lnk" "bind reg" "unbind reg" "uevent reg" \
+    "drivers dir" "holders dir" "initstate reg" "i2c:isl29033 lnk" "data_raw reg"; do
+    grep -q "^$entry " "$work/out" || fail "no '$entry' entry"
+  done
+  sim --scenario modular -- readlink "$driver_dir/module" /sys/module/isl29033/drivers/i2c:isl29033
+  expect_out ../../../../module/isl29033 ../../../bus/i2c/drivers/isl29033
+}
+
+# A read at offset 0, or anywhere but where the last read stopped, produces
+# the text; a read where the last stopped goes on in it.
+reads_produce_and_continue_like_sysfs() {
+  raw=$driver_dir/1-0044/data_raw
+  while IFS='|' read -r options steps expected reads; do
+    sim_words "$options" "$PROBE" "open=$raw $steps"
+    expect_status 0
+    [ "$(tr '\n' ' ' <"$work/out")" = "open ok $expected " ] ||
+      fail "$options $steps: got '$(tr '\n' ' ' <"$work/out")'"
+    expect_reads "$reads"
+  done <<'CASES'
+--value 1234|read=5 read=5 seek=0 read=5|read "1234\n" read "" seek 0 read "1234\n"|2
+--value 1234|pread=10@2 read=10|pread "34\n" read "1234\n"|2
+--value 1234|read=1 read=1 pread=10@2 read=10|read "1" read "2" pread "34\n" read "34\n"|2
+--value 1234|seek=3 read=10 read=10|seek 3 read "4\n" read ""|1
+--value 1234|seek=9 read=10|seek 9 read ""|1
+--value 65535|read=5 read=5|read "65535" read "\n"|1
+--flicker 1234:7|read=2 read=5 seek=0 read=5|read "12" read "34\n" seek 0 read "7\n"|2
+CASES
+  sim --value 1234 -- dd "if=$raw" bs=1 skip=2 status=none
+  expect_status 0
+  expect_out 34
+  expect_reads 1
+}
+
+unbound_device_fails_open_descriptors_and_opens() {
+  raw=$driver_dir/1-0044/data_raw
+  probe --value 400 -- "$RUN" "$PROBE" "open=$raw" read=5 unbind=1-0044 seek=0 read=5 \
+    "open=$raw" bind=1-0044 close "open=$raw" read=5
+  expect_out "open ok" 'read "400\n"' "unbind ok" "seek 0" "read error ENODEV" \
+    "open error ENOENT" "bind ok" close "open ok" 'read "400\n"'
+  # The library's descriptor: readings fail until a teardown after the new bind.
+  probe --value 400 -- "$RUN" "$PROBE" read unbind=1-0044 read bind=1-0044 read teardown read
+  expect_status 0
+  expect_out "read 400" "unbind ok" "read -1" "bind ok" "read -1" "teardown 0" "read 400"
+  expect_log 2 '^sim: read of data_raw after an unbind fails \(ENODEV\)$'
+}
+
+device_bound_mid_run_under_modular_is_found_after_teardown() {
+  probe --scenario modular --no-link -- "$RUN" "$PROBE" read bind=2-0044 read teardown read
+  expect_status 0
+  expect_out "read -1" "bind ok" "read -1" "teardown 0" "read 400"
+  # The module link is passed over (no failed open is logged); the fallback
+  # is the directory, and after the teardown the device.
+  expect_log 1 '^sim: open .*/2-0044/data_raw$'
+  expect_log 0 "$ident"
+}
+
+# While a shell binds and unbinds the device as fast as it can, opening the
+# path fails only with ENOENT and reading only with ENODEV.
+bind_churn_fails_only_as_the_kernel_does() {
+  # shellcheck disable=SC2016 # expanded by the inner shell
+  sim -- sh -c '
+    while :; do
+      echo 1-0044 >"$1/unbind" && echo 1-0044 >"$1/bind"
+    done 2>/dev/null &
+    "$2" "$3" churn=2000
+    status=$?
+    kill $!
+    exit $status' sh "$driver_dir" "$RUN" "$PROBE"
+  expect_status 0
+  expect_out "churn ok"
+  [ "$(grep -c '^sim: unbound' "$work/log")" -gt 1 ] || fail "the device was not unbound during the run"
+}
+
+led_brightness_is_parsed_like_the_kernel() {
+  led=/sys/devices/platform/leds/leds/status:green/brightness
+  while IFS='|' read -r options text result brightness; do
+    sim_row "$options" "$RUN" "$PROBE" "led=$text" "cat=$led"
+    expect_status 0
+    expect_out "led $result" "cat \"$brightness\\n\""
+  done <<'CASES'
+--led 9|7|ok|7
+--led 9|7\n|ok|7
+--led 9|+7\n|ok|7
+--led 9|007|ok|7
+--led 9|0|ok|0
+--led 9|255|ok|255
+--led 9|256|ok|255
+--led 9|4294967295|ok|255
+--led 9|7\n\n|error EINVAL|9
+--led 9|-5|error EINVAL|9
+--led 9| 255|error EINVAL|9
+--led 9|255 |error EINVAL|9
+--led 9|0x10|error EINVAL|9
+--led 9|+|error EINVAL|9
+--led 9|\n|error EINVAL|9
+--led 9|seven|error EINVAL|9
+--led 9|4294967296|error ERANGE|9
+--led 9|999999999999999999999|error ERANGE|9
+--led 9 --listing-order kernfs64|4294967296|ok|255
+--led 9 --listing-order kernfs64|18446744073709551616|error ERANGE|9
+CASES
 }
 
 # --- the lightsensor tool ----------------------------------------------------
 
 cli_read_exit_codes_and_json() {
   while IFS='|' read -r scenario args expected_status expected_out; do
-    sim $scenario -- $RUN "$CLI" $args
+    sim_words "$scenario" "$CLI" "$args"
     expect_status "$expected_status"
     if [ -n "$expected_out" ]; then
       expect_out "$expected_out"
@@ -219,7 +401,7 @@ cli_read_exit_codes_and_json() {
 --scenario unplugged|read|1|
 --scenario unplugged|--json read|1|{"raw":null,"error":"no settled reading: no device is bound to the isl29033 driver"}
 CASES
-  sim --scenario no-driver -- $RUN "$CLI" read
+  sim --scenario no-driver -- "$RUN" "$CLI" read
   [ "$(wc -l <"$work/err")" -eq 1 ] || fail "expected a one-line reason"
   grep -q "driver directory $driver_dir does not exist" "$work/err" || fail "the reason is not named"
 }
@@ -227,7 +409,8 @@ CASES
 cli_usage_errors_exit_2() {
   while IFS='|' read -r args; do
     status=0
-    $RUN "$CLI" $args >"$work/out" 2>"$work/err" || status=$?
+    # shellcheck disable=SC2086 # the field holds several arguments
+    "$RUN" "$CLI" $args >"$work/out" 2>"$work/err" || status=$?
     expect_status 2
     [ "$(wc -l <"$work/err")" -eq 1 ] || fail "'$args': expected a one-line message"
     [ ! -s "$work/out" ] || fail "'$args': expected nothing on stdout"
@@ -242,20 +425,20 @@ watch --count 0
 doctor --count 3
 CASES
   status=0
-  $RUN "$CLI" --version >"$work/out" 2>"$work/err" || status=$?
+  "$RUN" "$CLI" --version >"$work/out" 2>"$work/err" || status=$?
   expect_status 0
   grep -qE '^lightsensor [0-9]+\.[0-9]+\.[0-9]+$' "$work/out" || fail "bad --version output"
 }
 
 cli_watch_lines_and_summary() {
   time='[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}[+-][0-9]{4}'
-  sim --value 400 --fail-reads 1 -- $RUN "$CLI" watch --interval 100 --count 3
+  sim --value 400 --fail-reads 1 -- "$RUN" "$CLI" watch --interval 100 --count 3
   expect_status 0
   [ "$(grep -cE "^$time -1 \\(no settled reading\\)\$" "$work/out")" -eq 1 ] || fail "expected one failed reading"
   [ "$(grep -cE "^$time 400\$" "$work/out")" -eq 2 ] || fail "expected two readings of 400"
   [ "$(tail -n 1 "$work/out")" = "readings 2, failures 1, min 400, median 400, max 400" ] || fail "bad summary"
 
-  sim --flicker 300:600 -- $RUN "$CLI" --json watch --interval 100 --count 2
+  sim --flicker 300:600 -- "$RUN" "$CLI" --json watch --interval 100 --count 2
   expect_status 1
   [ "$(grep -cE "^\\{\"time\":\"$time\",\"raw\":null\\}\$" "$work/out")" -eq 2 ] || fail "expected two JSON readings"
   [ "$(tail -n 1 "$work/out")" = '{"summary":{"readings":0,"failures":2,"min":null,"median":null,"max":null}}' ] ||
@@ -264,7 +447,7 @@ cli_watch_lines_and_summary() {
 
 cli_doctor_names_each_failure() {
   while IFS='|' read -r scenario expected_status problem; do
-    sim $scenario -- $RUN "$CLI" --json doctor
+    sim_words "$scenario" "$CLI" "--json doctor"
     expect_status "$expected_status"
     grep -qE -- "\"problem\":$problem" "$work/out" || fail "$scenario: problem is not $problem"
   done <<'CASES'
@@ -278,7 +461,7 @@ cli_doctor_names_each_failure() {
 --scenario flicker|1|"the samples did not settle"
 --fail-rate 100|1|"reading /sys/bus/i2c/drivers/isl29033/1-0044/data_raw fails \(Input/output error\)"
 CASES
-  sim --value 400 -- $RUN "$CLI" doctor
+  sim --value 400 -- "$RUN" "$CLI" doctor
   expect_status 0
   grep -qE '^  1-0044 +link -> .*<- the library takes this one$' "$work/out" || fail "the device link is not shown"
   grep -qE '^verdict +readings work$' "$work/out" || fail "no verdict"

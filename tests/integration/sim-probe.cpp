@@ -219,10 +219,10 @@ bool file_step(const std::string& name, const std::string& value) {
     open_file = ::open(value.c_str(), O_RDONLY | O_CLOEXEC);
     std::printf("open %s\n", open_file < 0 ? error_name(errno).c_str() : "ok");
   } else if (name == "read" && !value.empty()) {
-    const size_t size = std::min(sizeof buffer, std::strtoul(value.c_str(), nullptr, 10));
+    const size_t size = std::min<size_t>(sizeof buffer, std::strtoul(value.c_str(), nullptr, 10));
     std::printf("read %s\n", read_result(::read(open_file, buffer, size), buffer).c_str());
   } else if (name == "pread" && value.find('@') != std::string::npos) {
-    const size_t size = std::min(sizeof buffer, std::strtoul(value.c_str(), nullptr, 10));
+    const size_t size = std::min<size_t>(sizeof buffer, std::strtoul(value.c_str(), nullptr, 10));
     const off_t at = std::strtol(value.c_str() + value.find('@') + 1, nullptr, 10);
     std::printf("pread %s\n", read_result(::pread(open_file, buffer, size, at), buffer).c_str());
   } else if (name == "seek" && !value.empty()) {

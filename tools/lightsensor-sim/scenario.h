@@ -47,11 +47,19 @@ struct Scenario {
 
 // Applies one setting, as given on the command line without its leading
 // dashes ("noise", "1.5") or as a line of a scenario file ("noise 1.5").
-// A "scenario" setting applies a built-in scenario or a file in place.
+// A "scenario" setting applies a built-in scenario or a file in place; a
+// file named in a file is found beside it, and files may nest 8 deep but
+// never include one another in a loop.
 void apply_setting(Scenario& scenario, const std::string& name, const std::string& value);
 
-// True for settings that take a value.
+// Whether `name` is a setting, and whether it takes a value.
+bool is_setting(const std::string& name);
 bool setting_takes_value(const std::string& name);
+
+// `text` in quotes for a one-line message: at most a short prefix (40
+// bytes, 160 for a path), with bytes that are not printable shown as \xNN.
+std::string quoted(const std::string& text);
+std::string quoted_path(const std::string& path);
 
 // Named scenarios with their one-line descriptions, for --help.
 struct BuiltIn {

@@ -22,9 +22,12 @@
 //   churn=N       N opens and reads of the device's data_raw while something else
 //                 binds and unbinds it: prints "churn ok" when each failed with
 //                 ENOENT (open) or ENODEV (read), else the first other error
+//   await-signal  prints "waiting", waits for SIGHUP, SIGINT, SIGQUIT or SIGTERM
+//                 and prints "signal NAME"
 // In TEXT arguments "\n" stands for a newline; texts printed show it so.
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <syslog.h>
 #include <unistd.h>
 
@@ -212,6 +215,20 @@ std::string soak(long readings) {
   return "ok";
 }
 
+std::string await_signal() {
+  sigset_t awaited;
+  sigemptyset(&awaited);
+  for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
+    sigaddset(&awaited, signal);
+  }
+  sigprocmask(SIG_BLOCK, &awaited, nullptr);
+  std::printf("waiting\n");
+  std::fflush(stdout);
+  int got = 0;
+  sigwait(&awaited, &got);
+  return sigabbrev_np(got);
+}
+
 // The open/read/pread/seek/close steps; false for any other step.
 bool file_step(const std::string& name, const std::string& value) {
   char buffer[kMaxText];
@@ -262,6 +279,8 @@ bool run_step(const std::string& step) {
     list(value);
   } else if (name == "cat" && !value.empty()) {
     std::printf("cat %s\n", cat(value).c_str());
+  } else if (step == "await-signal") {
+    std::printf("signal %s\n", await_signal().c_str());
   } else if (name == "churn" && !value.empty()) {
     std::printf("churn %s\n", churn(std::atol(value.c_str()), "1-0044").c_str());
   } else {

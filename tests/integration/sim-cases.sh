@@ -205,6 +205,14 @@ CASES
     expect_status 125
     expect_one_line_error "(--check runs no command|no command given|--value needs a value)"
   done
+  # Output that cannot be written is a failure too.
+  for flag in --help --version --list-scenarios; do
+    status=0
+    "$SIM" "$flag" >/dev/full 2>"$work/err" || status=$?
+    expect_status 125
+    grep -qx 'lightsensor-sim: write error: No space left on device' "$work/err" ||
+      fail "$flag: the write error is not reported"
+  done
   # Both forms of a value, and the longest name a directory can hold.
   sim --value=12 --noise 0 --device "$(printf '%0255d' 0)" -- true
   expect_status 0

@@ -312,7 +312,10 @@ int main(int argc, char** argv) {
   try {
     Options options;
     if (parse(argc, argv, options) == Parsed::kDone) {
-      return std::fflush(stdout) == 0 ? 0 : kExitFailure;
+      if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        fail(kExitFailure, std::string("write error: ") + std::strerror(errno));
+      }
+      return 0;
     }
     const int status = run(options);
     std::fflush(nullptr);

@@ -265,23 +265,23 @@ CASES
 
 # --- the simulator's end is the command's ----------------------------------
 
-# The processes below PID (children, their children, ...), by their parent
-# in /proc; and whether a process still lives (a zombie is dead).
+# The processes below PID (children, their children, ...), from the parents
+# /proc gives; and whether a process still lives (a zombie is dead).
 descendants() {
   set +f
-  set -- "$1" /proc/[0-9]*
+  # "pid (comm) state ppid ...": the command may hold blanks and parentheses.
+  cat /proc/[0-9]*/stat 2>/dev/null | sed -n 's/^\([0-9]*\) .*) . \([0-9]*\) .*/\1 \2/p' |
+    awk -v top="$1" '
+      { parent[$1] = $2 }
+      END {
+        found[top] = 1
+        for (more = 1; more; ) {
+          more = 0
+          for (pid in parent) if (!(pid in found) && (parent[pid] in found)) { found[pid] = 1; more = 1 }
+        }
+        for (pid in found) if (pid != top) print pid
+      }'
   set -f
-  of=$1
-  shift
-  for entry in "$@"; do
-    parent=$(sed 's/.*) //' "$entry/stat" 2>/dev/null | cut -d' ' -f2) || continue
-    if [ "$parent" = "$of" ]; then
-      echo "${entry#/proc/}"
-    fi
-  done | while read -r child; do
-    echo "$child"
-    descendants "$child"
-  done
 }
 
 alive() {

@@ -265,10 +265,12 @@ std::string describe(const Scenario& scenario) {
   if (!scenario.driver_loaded) {
     return text + ", no driver directory";
   }
+  text += scenario.modular ? ", modular driver" : "";
   text += scenario.device_bound ? ", bound" : ", not bound";
   text += scenario.has_data_raw ? "" : ", no data_raw";
   return text + ", LED " + std::to_string(scenario.led_brightness) + ", seed " +
-         std::to_string(scenario.seed);
+         std::to_string(scenario.seed) + ", listed as " +
+         listing_order_name(scenario.listing_order);
 }
 
 int run(Options& options) {

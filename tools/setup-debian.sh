@@ -10,7 +10,7 @@ packages="
   googletest libbenchmark-dev
   g++-arm-linux-gnueabihf binutils-arm-linux-gnueabihf qemu-user
   abigail-tools dpkg-dev strace
-  libfuse3-dev fuse3
+  libfuse3-dev fuse3 mount
   valgrind clang clang-tidy clang-format cppcheck libclang-rt-14-dev shellcheck
   qemu-system-arm cpio make linux-kbuild-6.1
   lintian debootstrap groff-base man-db gzip

@@ -5,14 +5,12 @@
 #   sim-cases.sh CASE
 #
 # Environment: SIM (lightsensor-sim), PROBE (sim-probe), CLI (lightsensor),
-# RUN (emulator command for PROBE and CLI, empty on the host), CI.
+# RUN (runs a target program: PROBE and CLI go through it, under the
+# emulator in a cross build), CI.
 # Exits 77 (skipped) when the machine lacks namespaces or FUSE, except under
 # CI=true, where that is a failure.
-#
-# $RUN (the emulator's command line), $scenario and $args stand unquoted on
-# purpose: each is a list of words.
-# shellcheck disable=SC2086
 set -eu
+set -f
 
 case_name=$1
 work=$(mktemp -d)
@@ -54,6 +52,24 @@ sim() {
 
 probe() { sim "$@"; }
 
+# For tables whose fields hold blank-separated words (set -f: never globbed):
+# sim_row OPTIONS COMMAND...   sim OPTIONS -- COMMAND...
+# sim_words OPTIONS TARGET ARGS  sim OPTIONS -- "$RUN" TARGET ARGS
+sim_row() {
+  row_options=$1
+  shift
+  # shellcheck disable=SC2086 # the field holds several options
+  sim $row_options -- "$@"
+}
+
+sim_words() {
+  row_options=$1
+  row_target=$2
+  row_args=$3
+  # shellcheck disable=SC2086 # each field holds several words
+  sim $row_options -- "$RUN" "$row_target" $row_args
+}
+
 expect_status() {
   [ "$status" -eq "$1" ] || fail "expected exit status $1, got $status"
 }
@@ -80,7 +96,7 @@ expect_reads() {
 simulator_keeps_its_mounts_private() {
   had_driver=no
   [ ! -e "$driver_dir" ] || had_driver=yes
-  # shellcheck disable=SC2016 # $1 is the inner shell's
+  # shellcheck disable=SC2016 # expanded by the inner shell
   "$SIM" --log "$work/log" -- sh -c 'touch "$1" && sleep 2' sh "$work/ready" &
   running=$!
   tries=0
@@ -105,18 +121,383 @@ simulator_passes_the_exit_status() {
   done <<'CASES'
 0|true
 7|exit 7
+77|exit 77
+125|exit 125
 143|kill -TERM $$
 127|exec /nonexistent/program
+126|exec /dev/null
 CASES
+  # COMMAND's own 77 comes without the simulator's line.
+  sim -- sh -c 'exit 77'
+  ! grep -q 'cannot run here' "$work/err" || fail "the simulator claimed COMMAND's 77"
   sim --value bright -- true
   expect_status 125
+}
+
+# expect_one_line_error REGEX: stderr is one line, the simulator's, matching
+# REGEX; nothing on stdout.
+expect_one_line_error() {
+  [ "$(wc -l <"$work/err")" -eq 1 ] || fail "expected a one-line message"
+  grep -qE -- "^lightsensor-sim: $1" "$work/err" || fail "the message does not match '$1'"
+  [ ! -s "$work/out" ] || fail "expected nothing on stdout"
+}
+
+# One grammar: --opt VALUE and --opt=VALUE for options with a value, neither
+# for flags, decimal numbers only; each rejection is exit 125 and one line.
+bad_options_are_refused_with_one_line() {
+  long_name=$(printf '%0256d' 0)
+  while IFS='|' read -r options message; do
+    sim_row "$options" true
+    expect_status 125
+    expect_one_line_error "$message"
+  done <<CASES
+--trace=yes|--trace takes no value
+--check=1|--check takes no value
+--no-link=1|--no-link takes no value
+--modular=yes|--modular takes no value
+--list-scenarios=all|--list-scenarios takes no value
+--noise 0x10|--noise: expected a percentage from 0 to 100, got '0x10'
+--noise=1e1|--noise: expected a percentage
+--noise -1|--noise: expected a percentage
+--noise inf|--noise: expected a percentage
+--noise 1.|--noise: expected a percentage
+--noise .5|--noise: expected a percentage
+--noise 100.5|--noise: expected a percentage
+--fail-rate=nan|--fail-rate: expected a percentage
+--value +5|--value: expected a whole number from 0 to 65535, got '\+5'
+--value=0x10|--value: expected a whole number
+--value 5x|--value: expected a whole number
+--value 65536|--value: expected a whole number
+--value 99999999999999999999999|--value: expected a whole number
+--value=|--value: expected a whole number
+--led 256|--led: expected a whole number from 0 to 255
+--seed -1|--seed: expected a whole number
+--seed 4294967296|--seed: expected a whole number
+--fail-reads 1,|--fail-reads: expected read numbers N\[,N\]\.\.\., got '1,'
+--fail-reads=|--fail-reads: expected read numbers
+--fail-reads ,1|--fail-reads: expected read numbers
+--fail-reads 1,,2|--fail-reads: expected read numbers
+--fail-reads 0|--fail-reads: expected a whole number from 1
+--ramp 1:2:3:|--ramp: expected FROM:TO:PERCENT_PER_READ
+--ramp 1:2|--ramp: expected FROM:TO:PERCENT_PER_READ
+--flicker 1:2:3|--flicker: expected LOW:HIGH
+--listing-order kernfs|--listing-order: expected kernfs32, kernfs64, kernfs-legacy or creation
+--device bind|--device: 'bind' is a fixed entry of the driver directory
+--device unbind|--device: 'unbind' is a fixed entry
+--device uevent|--device: 'uevent' is a fixed entry
+--device module|--device: 'module' is a fixed entry
+--device $long_name|--device: a name of 256 bytes cannot exist in a directory \(at most 255\)
+--device=|--device: not a usable file name
+--device a/b|--device: not a usable file name
+--device ..|--device: not a usable file name
+--log=|--log: expected a file name
+--scenario nowhere|--scenario: 'nowhere' is neither a built-in scenario
+--scenario /|--scenario: '/' is neither a built-in scenario .*\(Is a directory\)
+--bogus|unknown option '--bogus'
+--bogus=1|unknown option '--bogus'
+-x|unknown option '-x'
+stray|unexpected 'stray': put '--' before the command
+CASES
+  for args in "--check -- false" "--value 5" "" "--value"; do
+    status=0
+    # shellcheck disable=SC2086 # the arguments are several words
+    "$SIM" $args >"$work/out" 2>"$work/err" || status=$?
+    expect_status 125
+    expect_one_line_error "(--check runs no command|no command given|--value needs a value)"
+  done
+  # Output that cannot be written is a failure too.
+  for flag in --help --version --list-scenarios; do
+    status=0
+    "$SIM" "$flag" >/dev/full 2>"$work/err" || status=$?
+    expect_status 125
+    grep -qx 'lightsensor-sim: write error: No space left on device' "$work/err" ||
+      fail "$flag: the write error is not reported"
+  done
+  # Both forms of a value, and the longest name a directory can hold.
+  sim --value=12 --noise 0 --device "$(printf '%0255d' 0)" -- true
+  expect_status 0
+  probe --value 12 --fail-reads=3,1 --fail-reads 5 -- "$RUN" "$PROBE" read read
+  expect_out "read -1" "read 12"
+}
+
+scenario_files_are_checked() {
+  mkdir "$work/scn" "$work/scn/sub"
+  echo 'scenario self.scn' >"$work/scn/self.scn"
+  echo 'scenario b.scn' >"$work/scn/a.scn"
+  echo 'scenario sub/../a.scn' >"$work/scn/b.scn"
+  for level in 1 2 3 4 5 6 7 8 9; do
+    echo "scenario deep$((level + 1)).scn" >"$work/scn/deep$level.scn"
+  done
+  echo 'value 321' >"$work/scn/deep10.scn"
+  echo 'value 654' >"$work/scn/sub/inner.scn"
+  echo 'scenario inner.scn  # beside this file' >"$work/scn/sub/outer.scn"
+  printf 'value 5\nnoise 0x10\n' >"$work/scn/hex.scn"
+  printf 'led 255 now\n' >"$work/scn/extra.scn"
+  printf 'no-link yes\n' >"$work/scn/flag.scn"
+  printf 'trace\n' >"$work/scn/simulator-flag.scn"
+  head -c 100000 /dev/zero | tr '\0' x >"$work/scn/long-line.scn"
+  head -c 10000000 /dev/zero | tr '\0' x >"$work/scn/huge.scn"
+  printf 'value \033[2J\n' >"$work/scn/escape.scn"
+  while IFS='|' read -r file message; do
+    sim --scenario "$work/scn/$file" -- true
+    expect_status 125
+    expect_one_line_error "$message"
+    [ "$(wc -c <"$work/err")" -lt 400 ] || fail "$file: the message is too long"
+  done <<'CASES'
+self.scn|'.*/scn/self.scn':1: scenario 'self.scn' is already being read: the scenario files include each other$
+a.scn|'.*/scn/b.scn':1: scenario 'sub/../a.scn' is already being read
+deep1.scn|'.*/scn/deep8.scn':1: scenario 'deep9.scn': scenario files nest deeper than 8$
+hex.scn|'.*/hex.scn':2: --noise: expected a percentage from 0 to 100, got '0x10'$
+extra.scn|'.*/extra.scn':1: 'led' takes one value$
+flag.scn|'.*/flag.scn':1: 'no-link' takes no value$
+simulator-flag.scn|'.*/simulator-flag.scn':1: unknown setting 'trace'$
+long-line.scn|'.*/long-line.scn':1: unknown setting 'x{40}'\.\.\. \(100000 bytes\)$
+huge.scn|--scenario: '.*/huge.scn' is larger than a scenario file can be
+escape.scn|'.*/escape.scn':1: --value: expected a whole number from 0 to 65535, got '\\x1b\[2J'$
+CASES
+  probe --scenario "$work/scn/deep3.scn" -- "$RUN" "$PROBE" read
+  expect_status 0
+  expect_out "read 321"
+  (cd / && "$SIM" --log "$work/log" --scenario "$work/scn/sub/outer.scn" -- "$RUN" "$PROBE" read >"$work/out" 2>"$work/err") ||
+    fail "a file beside the including one is not found"
+  expect_out "read 654"
+}
+
+# --- the simulator's end is the command's ----------------------------------
+
+# The processes below PID (children, their children, ...), from the parents
+# /proc gives; and whether a process still lives (a zombie is dead).
+descendants() {
+  set +f
+  # "pid (comm) state ppid ...": the command may hold blanks and parentheses.
+  cat /proc/[0-9]*/stat 2>/dev/null | sed -n 's/^\([0-9]*\) .*) . \([0-9]*\) .*/\1 \2/p' |
+    awk -v top="$1" '
+      { parent[$1] = $2 }
+      END {
+        found[top] = 1
+        for (more = 1; more; ) {
+          more = 0
+          for (pid in parent) if (!(pid in found) && (parent[pid] in found)) { found[pid] = 1; more = 1 }
+        }
+        for (pid in found) if (pid != top) print pid
+      }'
+  set -f
+}
+
+alive() {
+  state=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1) || return 1
+  [ -n "$state" ] && [ "$state" != Z ]
+}
+
+# wait_for_line FILE TEXT: until FILE holds the line TEXT (at most 20 s).
+wait_for_line() {
+  tries=0
+  until grep -qx -- "$2" "$1" 2>/dev/null; do
+    [ "$tries" -lt 200 ] || fail "'$2' never appeared in $1"
+    sleep 0.1
+    tries=$((tries + 1))
+  done
+}
+
+# expect_all_gone PID...: every process ends within 5 s, and nothing of the
+# simulator is left on the host: no mount, no log socket.
+expect_all_gone() {
+  tries=0
+  for pid in "$@"; do
+    while alive "$pid"; do
+      [ "$tries" -lt 50 ] || fail "process $pid ($(tr '\0' ' ' <"/proc/$pid/cmdline")) was left running"
+      sleep 0.1
+      tries=$((tries + 1))
+    done
+  done
+  while grep -q lightsensor-sim /proc/self/mountinfo || grep -q '\.lightsensor-sim/log' /proc/net/unix; do
+    [ "$tries" -lt 50 ] || fail "a mount or the log socket of the simulator was left"
+    sleep 0.1
+    tries=$((tries + 1))
+  done
+}
+
+# SIGHUP, SIGINT, SIGQUIT and SIGTERM sent to the simulator reach COMMAND
+# (an ARM program in a cross build), which decides the end; one that does
+# not catch it ends of it. env resets the INT and QUIT that a background
+# job of a shell ignores (and the simulator leaves ignored then).
+signals_are_passed_on_to_the_command() {
+  for signal in HUP INT QUIT TERM; do
+    rm -f "$work/out"
+    env --default-signal=INT,QUIT "$SIM" --log "$work/log" -- "$RUN" "$PROBE" await-signal \
+      >"$work/out" 2>"$work/err" &
+    running=$!
+    wait_for_line "$work/out" waiting
+    kill -s "$signal" "$running"
+    status=0
+    wait "$running" || status=$?
+    expect_status 0
+    expect_out waiting "signal $signal"
+  done
+  while IFS='|' read -r signal expected; do
+    rm -f "$work/out"
+    env --default-signal=INT,QUIT "$SIM" --log "$work/log" -- sh -c 'echo started; exec sleep 30' \
+      >"$work/out" 2>"$work/err" &
+    running=$!
+    wait_for_line "$work/out" started
+    sleep 0.2 # until sleep runs
+    kill -s "$signal" "$running"
+    status=0
+    wait "$running" || status=$?
+    expect_status "$expected"
+  done <<'CASES'
+HUP|129
+INT|130
+TERM|143
+CASES
+}
+
+# However the simulator ends, COMMAND and all it started end with it.
+killed_simulator_leaves_nothing_behind() {
+  for signal in KILL TERM USR1; do
+    rm -f "$work/out"
+    # shellcheck disable=SC2016 # expanded by the inner shell
+    "$SIM" --log "$work/log" -- sh -c '
+      sleep 31 &
+      (trap "" TERM HUP; exec sleep 32) &
+      setsid sleep 33 &
+      echo started
+      "$1" "$2" await-signal' sh "$RUN" "$PROBE" >"$work/out" 2>"$work/err" &
+    running=$!
+    wait_for_line "$work/out" waiting
+    processes=$(descendants "$running")
+    [ "$(echo "$processes" | wc -w)" -ge 6 ] || fail "expected the command's processes, found: $processes"
+    kill -s "$signal" "$running"
+    status=0
+    wait "$running" || status=$?
+    # shellcheck disable=SC2086 # one pid per word
+    expect_all_gone "$running" $processes
+  done
+  # The simulator dies of SIGPIPE once its log goes nowhere.
+  mkfifo "$work/pipe"
+  # shellcheck disable=SC2016 # expanded by the inner shell
+  "$SIM" --trace -- sh -c 'sleep 34 & while :; do cat "$1" >/dev/null; done' sh \
+    "$driver_dir/1-0044/data_raw" 2>"$work/pipe" >/dev/null &
+  running=$!
+  exec 3<"$work/pipe"
+  read -r first_line <&3
+  processes=$(descendants "$running")
+  exec 3<&-
+  status=0
+  wait "$running" || status=$?
+  expect_status 141
+  [ -n "$first_line" ] || fail "nothing was logged"
+  # shellcheck disable=SC2086 # one pid per word
+  expect_all_gone "$running" $processes
+}
+
+# --- where "/" is not a mount point -----------------------------------------
+
+skip() {
+  [ "${CI:-}" != true ] || fail "under CI this test must run: $*"
+  printf 'SKIP: %s\n' "$*"
+  exit 77
+}
+
+# copy_into TREE FILE...: FILE and the libraries it loads, at their paths.
+copy_into() {
+  into=$1
+  shift
+  for file in "$@"; do
+    mkdir -p "$into$(dirname "$file")"
+    cp -L "$file" "$into$file"
+    { ldd "$file" 2>/dev/null || true; } | grep -o '/[^ ]*' | while read -r library; do
+      mkdir -p "$into$(dirname "$library")"
+      cp -L "$library" "$into$library"
+    done
+  done
+}
+
+# copy_target_into TREE FILE: an ARM program and what it loads, where the
+# emulator looks for them (under TARGET_ROOT first).
+copy_target_into() {
+  copy_into "$1" "$2"
+  "$EMULATOR" -L "$TARGET_ROOT" -E LD_TRACE_LOADED_OBJECTS=1 "$2" | grep -o '/[^ ]*' |
+    while read -r library; do
+      if [ -e "$TARGET_ROOT$library" ]; then
+        mkdir -p "$1$TARGET_ROOT$(dirname "$library")"
+        cp -L "$TARGET_ROOT$library" "$1$TARGET_ROOT$library"
+      else
+        copy_into "$1" "$library"
+      fi
+    done
+}
+
+# A plain chroot into a directory, as image build systems use: the tree is a
+# directory of a larger mount that is shared (as on a systemd machine), with
+# proc, sysfs and a /dev mounted into it. The test's own mount namespace
+# stands for the host; anything the simulator mounted there by mistake
+# would show in it.
+runs_in_a_chroot_whose_root_is_no_mount_point() {
+  [ "$(id -u)" -eq 0 ] || skip "a chroot needs root"
+  status=0
+  unshare --mount sh "$0" in_a_chroot >"$work/out" 2>"$work/err" || status=$?
+  [ "$status" -eq 0 ] || fail "in the chroot (exit $status): $(cat "$work/out" "$work/err")"
+}
+
+in_a_chroot() {
+  host=$work/host
+  tree=$host/tree
+  mkdir "$host"
+  mount -t tmpfs lightsensor-test-host "$host"
+  trap 'umount -R "$host" 2>/dev/null || true; rm -rf "$work"' EXIT
+  mount --make-shared "$host"
+  mkdir -p "$tree/proc" "$tree/sys" "$tree/dev" "$tree/tmp"
+  copy_into "$tree" /bin/sh "$SIM" "$RUN"
+  if [ -n "${EMULATOR:-}" ]; then
+    copy_into "$tree" "$EMULATOR"
+    copy_target_into "$tree" "$PROBE"
+  else
+    copy_into "$tree" "$PROBE"
+  fi
+  mount -t proc proc "$tree/proc"
+  mount -t sysfs sysfs "$tree/sys"
+  mount -t tmpfs lightsensor-test-dev "$tree/dev"
+  mknod "$tree/dev/null" c 1 3
+  mknod "$tree/dev/fuse" c 10 229 # the misc device FUSE always has
+
+  status=0
+  chroot "$tree" "$SIM" --trace --log /tmp/log -- "$RUN" "$PROBE" read read \
+    >"$work/out" 2>"$work/err" || status=$?
+  cp "$tree/tmp/log" "$work/log" 2>/dev/null || true
+  expect_status 0
+  expect_out "read 400" "read 400"
+  expect_log 1 '^sim: open .*/data_raw$'
+  expect_log 0 "$ident"
+  ! grep -q lightsensor-sim /proc/self/mountinfo || fail "a mount of the simulator showed outside the chroot"
+
+  # A /dev that is a plain directory of the tree: the log socket would be
+  # mounted on the shared mount, so the simulator refuses.
+  umount "$tree/dev"
+  mknod "$tree/dev/null" c 1 3
+  mknod "$tree/dev/fuse" c 10 229
+  status=0
+  chroot "$tree" "$SIM" -- "$RUN" "$PROBE" read >"$work/out" 2>"$work/err" || status=$?
+  expect_status 125
+  expect_one_line_error 'cannot mount on /dev: in this chroot it lies on the mount that holds the whole tree'
+  ! grep -q lightsensor-sim /proc/self/mountinfo || fail "a mount of the simulator showed outside the chroot"
+
+  # No FUSE: the simulator's own 77, with its line, before any command.
+  rm "$tree/dev/fuse"
+  for options in "-- $RUN $PROBE read" "--check"; do
+    status=0
+    # shellcheck disable=SC2086 # the options are several words
+    chroot "$tree" "$SIM" $options >"$work/out" 2>"$work/err" || status=$?
+    expect_status 77
+    expect_one_line_error 'cannot run here: FUSE is not available'
+  done
 }
 
 # --- readings ----------------------------------------------------------------
 
 steady_value_is_the_reading() {
   for value in 0 100 65534; do
-    probe --value "$value" -- $RUN "$PROBE" read read
+    probe --value "$value" -- "$RUN" "$PROBE" read read
     expect_out "read $value" "read $value"
     # Two samples per reading through one descriptor, opened once.
     expect_reads 4
@@ -126,24 +507,25 @@ steady_value_is_the_reading() {
 }
 
 noise_within_the_window_settles() {
-  probe --value 1000 --noise 0.5 --seed 3 -- $RUN "$PROBE" read read read read read
+  probe --value 1000 --noise 0.5 --seed 3 -- "$RUN" "$PROBE" read read read read read
   [ "$(wc -l <"$work/out")" -eq 5 ] || fail "expected 5 readings"
   while read -r step value; do
-    { [ "$step" = read ] && [ "$value" -ge 995 ] && [ "$value" -le 1005 ]; } ||
+    if [ "$step" != read ] || [ "$value" -lt 995 ] || [ "$value" -gt 1005 ]; then
       fail "reading $value is not a settled sample of 1000 +- 0.5%"
+    fi
   done <"$work/out"
   expect_log 0 'Did not get a stable value'
 }
 
 flicker_gives_minus_one_and_the_warning() {
-  probe --flicker 300:600 -- $RUN "$PROBE" read
+  probe --flicker 300:600 -- "$RUN" "$PROBE" read
   expect_out "read -1"
   expect_reads 20
   expect_log 1 "^local0\\.warning $ident: Did not get a stable value from the light sensor$"
 }
 
 full_scale_follows_the_led() {
-  probe --value 65535 --led 255 -- $RUN "$PROBE" read led=0 read led=254 read led=255 read
+  probe --value 65535 --led 255 -- "$RUN" "$PROBE" read led=0 read led=254 read led=255 read
   expect_out "read -1" "led ok" "read 65535" "led ok" "read 65535" "led ok" "read -1"
   # A rejected full-scale first sample ends the reading at once, unlogged.
   expect_reads 6
@@ -152,7 +534,7 @@ full_scale_follows_the_led() {
 
 read_failures_end_or_delay_a_reading() {
   while IFS='|' read -r failing expected reads; do
-    probe --value 400 --fail-reads "$failing" -- $RUN "$PROBE" read
+    probe --value 400 --fail-reads "$failing" -- "$RUN" "$PROBE" read
     expect_out "read $expected"
     expect_reads "$reads"
     expect_log 0 "$ident"
@@ -166,7 +548,7 @@ CASES
 soak_through_the_kernel() {
   # Without --trace: the simulator would log every one of the reads.
   status=0
-  "$SIM" --log "$work/log" --value 400 -- $RUN "$PROBE" soak=20000 >"$work/out" 2>"$work/err" ||
+  "$SIM" --log "$work/log" --value 400 -- "$RUN" "$PROBE" soak=20000 >"$work/out" 2>"$work/err" ||
     status=$?
   expect_status 0
   expect_out "soak ok"
@@ -176,13 +558,13 @@ soak_through_the_kernel() {
 # --- discovery ---------------------------------------------------------------
 
 no_driver_logs_err_under_the_host_identity() {
-  probe --no-driver -- $RUN "$PROBE" read read
+  probe --no-driver -- "$RUN" "$PROBE" read read
   expect_out "read -1" "read -1"
   expect_log 2 "^local0\\.err $ident: Failed to open '$driver_dir\$"
 }
 
 fallback_holds_until_teardown() {
-  probe --no-link -- $RUN "$PROBE" read bind=1-0044 read teardown read
+  probe --no-link -- "$RUN" "$PROBE" read bind=1-0044 read teardown read
   expect_out "read -1" "bind ok" "read -1" "teardown 0" "read 400"
   # Listing and fallback open, nothing while open, a listing after teardown.
   expect_log 3 "^sim: opendir $driver_dir\$"
@@ -191,26 +573,186 @@ fallback_holds_until_teardown() {
 }
 
 link_without_data_raw_logs_the_failed_open() {
-  probe --no-data-raw -- $RUN "$PROBE" read read
+  probe --no-data-raw -- "$RUN" "$PROBE" read read
   expect_out "read -1" "read -1"
   expect_log 2 "^local0\\.err $ident: Failed to open '$driver_dir/1-0044/data_raw\$"
 }
 
 link_name_length_limit() {
   # 24 characters give a 63-character path: the longest that fits.
-  probe --device 1-0044-ambient-light-lef -- $RUN "$PROBE" read
+  probe --device 1-0044-ambient-light-lef -- "$RUN" "$PROBE" read
   expect_out "read 400"
-  probe --device 1-0044-ambient-light-left -- $RUN "$PROBE" read
+  probe --device 1-0044-ambient-light-left -- "$RUN" "$PROBE" read
   expect_out "read -1"
   expect_log 0 '^sim: open .*/data_raw$'
   expect_log 1 "^local0\\.err $ident: Failed to open '$driver_dir/1-0044-ambient-light-left/data_ra\$"
+}
+
+# --- listing and reading like the device's kernel --------------------------
+
+modular_scenario_reads_the_sensor() {
+  sim --scenario modular -- "$RUN" "$CLI" read
+  expect_status 0
+  expect_out 400
+  expect_log 0 'Failed to open'
+  probe --scenario modular -- "$RUN" "$PROBE" read read
+  expect_out "read 400" "read 400"
+  expect_log 1 '^sim: open .*/2-0044/data_raw$'
+  expect_log 0 "$ident"
+}
+
+# ls -f lists in the order readdir gives, "." and ".." included.
+listing_follows_the_kernel_order() {
+  while IFS='|' read -r options expected; do
+    sim_row "$options" ls -f "$driver_dir"
+    expect_status 0
+    [ "$(tr '\n' ' ' <"$work/out")" = "$expected " ] ||
+      fail "$options: listed '$(tr '\n' ' ' <"$work/out")', expected '$expected'"
+  done <<'CASES'
+--modular --device 0-0044|. .. bind 0-0044 unbind module uevent
+--modular --device 1-0044|. .. bind 1-0044 unbind module uevent
+--modular --device 2-0044|. .. bind unbind module uevent 2-0044
+--modular --device 3-0044|. .. bind unbind module 3-0044 uevent
+--modular --device 0-0045|. .. bind unbind module 0-0045 uevent
+--modular --device 1-0045|. .. bind unbind 1-0045 module uevent
+--scenario modular|. .. bind unbind module uevent 2-0044
+--device 2-0044|. .. bind unbind uevent 2-0044
+--scenario modular --listing-order kernfs32|. .. bind unbind module uevent 2-0044
+--scenario modular --listing-order kernfs64|. .. uevent bind unbind 2-0044 module
+--modular --device 0-0044 --listing-order kernfs64|. .. uevent bind unbind module 0-0044
+--scenario modular --listing-order kernfs-legacy|. .. bind module uevent unbind 2-0044
+--modular --device 1-0044 --listing-order kernfs-legacy|. .. bind module uevent unbind 1-0044
+--scenario modular --listing-order creation|. .. 2-0044 module uevent bind unbind
+--scenario modular --no-link|. .. bind unbind module uevent
+CASES
+}
+
+# Through the probe (an ARM program in a cross build): each directory
+# lists "." at offset 1, then ascending offsets up to 2^31-1, with the
+# kernel's types.
+listing_offsets_and_types_are_the_kernels() {
+  dirs="$driver_dir /sys/module/isl29033 /sys/module/isl29033/drivers
+    /sys/devices/platform/i2c-sim/i2c-2/2-0044 /sys/devices/platform/leds/leds/status:green"
+  steps=
+  for dir in $dirs; do
+    steps="$steps list=$dir"
+  done
+  sim_words "--scenario modular" "$PROBE" "$steps"
+  expect_status 0
+  awk -v dirs="$(echo "$dirs" | wc -w)" '
+    $1 == "." { if ($3 != 1) bad = bad " .@" $3; previous = 1; listings++; next }
+    { if ($3 <= previous) bad = bad " " $1 "@" $3; previous = $3 }
+    $3 == 2147483647 { ends++ }
+    END { if (bad != "" || listings != dirs || ends != dirs) { print "bad" bad; exit 1 } }
+  ' "$work/out" || fail "offsets are not the kernel's"
+  for entry in "module lnk" "2-0044 lnk" "bind reg" "unbind reg" "uevent reg" \
+    "drivers dir" "holders dir" "initstate reg" "i2c:isl29033 lnk" "data_raw reg"; do
+    grep -q "^$entry " "$work/out" || fail "no '$entry' entry"
+  done
+  sim --scenario modular -- readlink "$driver_dir/module" /sys/module/isl29033/drivers/i2c:isl29033
+  expect_out ../../../../module/isl29033 ../../../bus/i2c/drivers/isl29033
+}
+
+# A read at offset 0, or anywhere but where the last read stopped, produces
+# the text; a read where the last stopped goes on in it.
+reads_produce_and_continue_like_sysfs() {
+  raw=$driver_dir/1-0044/data_raw
+  while IFS='|' read -r options steps expected reads; do
+    sim_words "$options" "$PROBE" "open=$raw $steps"
+    expect_status 0
+    [ "$(tr '\n' ' ' <"$work/out")" = "open ok $expected " ] ||
+      fail "$options $steps: got '$(tr '\n' ' ' <"$work/out")'"
+    expect_reads "$reads"
+  done <<'CASES'
+--value 1234|read=5 read=5 seek=0 read=5|read "1234\n" read "" seek 0 read "1234\n"|2
+--value 1234|pread=10@2 read=10|pread "34\n" read "1234\n"|2
+--value 1234|read=1 read=1 pread=10@2 read=10|read "1" read "2" pread "34\n" read "34\n"|2
+--value 1234|seek=3 read=10 read=10|seek 3 read "4\n" read ""|1
+--value 1234|seek=9 read=10|seek 9 read ""|1
+--value 65535|read=5 read=5|read "65535" read "\n"|1
+--flicker 1234:7|read=2 read=5 seek=0 read=5|read "12" read "34\n" seek 0 read "7\n"|2
+CASES
+  sim --value 1234 -- dd "if=$raw" bs=1 skip=2 status=none
+  expect_status 0
+  expect_out 34
+  expect_reads 1
+}
+
+unbound_device_fails_open_descriptors_and_opens() {
+  raw=$driver_dir/1-0044/data_raw
+  probe --value 400 -- "$RUN" "$PROBE" "open=$raw" read=5 unbind=1-0044 seek=0 read=5 \
+    "open=$raw" bind=1-0044 close "open=$raw" read=5
+  expect_out "open ok" 'read "400\n"' "unbind ok" "seek 0" "read error ENODEV" \
+    "open error ENOENT" "bind ok" close "open ok" 'read "400\n"'
+  # The library's descriptor: readings fail until a teardown after the new bind.
+  probe --value 400 -- "$RUN" "$PROBE" read unbind=1-0044 read bind=1-0044 read teardown read
+  expect_status 0
+  expect_out "read 400" "unbind ok" "read -1" "bind ok" "read -1" "teardown 0" "read 400"
+  expect_log 2 '^sim: read of data_raw after an unbind fails \(ENODEV\)$'
+}
+
+device_bound_mid_run_under_modular_is_found_after_teardown() {
+  probe --scenario modular --no-link -- "$RUN" "$PROBE" read bind=2-0044 read teardown read
+  expect_status 0
+  expect_out "read -1" "bind ok" "read -1" "teardown 0" "read 400"
+  # The module link is passed over (no failed open is logged); the fallback
+  # is the directory, and after the teardown the device.
+  expect_log 1 '^sim: open .*/2-0044/data_raw$'
+  expect_log 0 "$ident"
+}
+
+# While a shell binds and unbinds the device as fast as it can, opening the
+# path fails only with ENOENT and reading only with ENODEV.
+bind_churn_fails_only_as_the_kernel_does() {
+  # shellcheck disable=SC2016 # expanded by the inner shell
+  sim -- sh -c '
+    while :; do
+      echo 1-0044 >"$1/unbind" && echo 1-0044 >"$1/bind"
+    done 2>/dev/null &
+    "$2" "$3" churn=2000
+    status=$?
+    kill $!
+    exit $status' sh "$driver_dir" "$RUN" "$PROBE"
+  expect_status 0
+  expect_out "churn ok"
+  [ "$(grep -c '^sim: unbound' "$work/log")" -gt 1 ] || fail "the device was not unbound during the run"
+}
+
+led_brightness_is_parsed_like_the_kernel() {
+  led=/sys/devices/platform/leds/leds/status:green/brightness
+  while IFS='|' read -r options text result brightness; do
+    sim_row "$options" "$RUN" "$PROBE" "led=$text" "cat=$led"
+    expect_status 0
+    expect_out "led $result" "cat \"$brightness\\n\""
+  done <<'CASES'
+--led 9|7|ok|7
+--led 9|7\n|ok|7
+--led 9|+7\n|ok|7
+--led 9|007|ok|7
+--led 9|0|ok|0
+--led 9|255|ok|255
+--led 9|256|ok|255
+--led 9|4294967295|ok|255
+--led 9|7\n\n|error EINVAL|9
+--led 9|-5|error EINVAL|9
+--led 9| 255|error EINVAL|9
+--led 9|255 |error EINVAL|9
+--led 9|0x10|error EINVAL|9
+--led 9|+|error EINVAL|9
+--led 9|\n|error EINVAL|9
+--led 9|seven|error EINVAL|9
+--led 9|4294967296|error ERANGE|9
+--led 9|999999999999999999999|error ERANGE|9
+--led 9 --listing-order kernfs64|4294967296|ok|255
+--led 9 --listing-order kernfs64|18446744073709551616|error ERANGE|9
+CASES
 }
 
 # --- the lightsensor tool ----------------------------------------------------
 
 cli_read_exit_codes_and_json() {
   while IFS='|' read -r scenario args expected_status expected_out; do
-    sim $scenario -- $RUN "$CLI" $args
+    sim_words "$scenario" "$CLI" "$args"
     expect_status "$expected_status"
     if [ -n "$expected_out" ]; then
       expect_out "$expected_out"
@@ -224,7 +766,7 @@ cli_read_exit_codes_and_json() {
 --scenario unplugged|read|1|
 --scenario unplugged|--json read|1|{"raw":null,"error":"no settled reading: no device is bound to the isl29033 driver"}
 CASES
-  sim --scenario no-driver -- $RUN "$CLI" read
+  sim --scenario no-driver -- "$RUN" "$CLI" read
   [ "$(wc -l <"$work/err")" -eq 1 ] || fail "expected a one-line reason"
   grep -q "driver directory $driver_dir does not exist" "$work/err" || fail "the reason is not named"
 }
@@ -232,7 +774,8 @@ CASES
 cli_usage_errors_exit_2() {
   while IFS='|' read -r args; do
     status=0
-    $RUN "$CLI" $args >"$work/out" 2>"$work/err" || status=$?
+    # shellcheck disable=SC2086 # the field holds several arguments
+    "$RUN" "$CLI" $args >"$work/out" 2>"$work/err" || status=$?
     expect_status 2
     [ "$(wc -l <"$work/err")" -eq 1 ] || fail "'$args': expected a one-line message"
     [ ! -s "$work/out" ] || fail "'$args': expected nothing on stdout"
@@ -247,20 +790,20 @@ watch --count 0
 doctor --count 3
 CASES
   status=0
-  $RUN "$CLI" --version >"$work/out" 2>"$work/err" || status=$?
+  "$RUN" "$CLI" --version >"$work/out" 2>"$work/err" || status=$?
   expect_status 0
   grep -qE '^lightsensor [0-9]+\.[0-9]+\.[0-9]+$' "$work/out" || fail "bad --version output"
 }
 
 cli_watch_lines_and_summary() {
   time='[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}[+-][0-9]{4}'
-  sim --value 400 --fail-reads 1 -- $RUN "$CLI" watch --interval 100 --count 3
+  sim --value 400 --fail-reads 1 -- "$RUN" "$CLI" watch --interval 100 --count 3
   expect_status 0
   [ "$(grep -cE "^$time -1 \\(no settled reading\\)\$" "$work/out")" -eq 1 ] || fail "expected one failed reading"
   [ "$(grep -cE "^$time 400\$" "$work/out")" -eq 2 ] || fail "expected two readings of 400"
   [ "$(tail -n 1 "$work/out")" = "readings 2, failures 1, min 400, median 400, max 400" ] || fail "bad summary"
 
-  sim --flicker 300:600 -- $RUN "$CLI" --json watch --interval 100 --count 2
+  sim --flicker 300:600 -- "$RUN" "$CLI" --json watch --interval 100 --count 2
   expect_status 1
   [ "$(grep -cE "^\\{\"time\":\"$time\",\"raw\":null\\}\$" "$work/out")" -eq 2 ] || fail "expected two JSON readings"
   [ "$(tail -n 1 "$work/out")" = '{"summary":{"readings":0,"failures":2,"min":null,"median":null,"max":null}}' ] ||
@@ -269,7 +812,7 @@ cli_watch_lines_and_summary() {
 
 cli_doctor_names_each_failure() {
   while IFS='|' read -r scenario expected_status problem; do
-    sim $scenario -- $RUN "$CLI" --json doctor
+    sim_words "$scenario" "$CLI" "--json doctor"
     expect_status "$expected_status"
     grep -qE -- "\"problem\":$problem" "$work/out" || fail "$scenario: problem is not $problem"
   done <<'CASES'
@@ -283,14 +826,14 @@ cli_doctor_names_each_failure() {
 --scenario flicker|1|"the samples did not settle"
 --fail-rate 100|1|"reading /sys/bus/i2c/drivers/isl29033/1-0044/data_raw fails \(Input/output error\)"
 CASES
-  sim --value 400 -- $RUN "$CLI" doctor
+  sim --value 400 -- "$RUN" "$CLI" doctor
   expect_status 0
   grep -qE '^  1-0044 +link -> .*<- the library takes this one$' "$work/out" || fail "the device link is not shown"
   grep -qE '^verdict +readings work$' "$work/out" || fail "no verdict"
 }
 
 case "$case_name" in
-  cli_usage_errors_exit_2) ;;
+  cli_usage_errors_exit_2 | runs_in_a_chroot_whose_root_is_no_mount_point) ;;
   *) require_simulator ;;
 esac
 "$case_name"

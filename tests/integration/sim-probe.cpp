@@ -7,13 +7,31 @@
 //   init          light_sensor_init()             prints "init"
 //   teardown      light_sensor_teardown()         prints "teardown <result>"
 //   bind=DEVICE   binds DEVICE to the driver      prints "bind ok" or the error
-//   led=N         sets the status LED             prints "led ok" or the error
+//   led=TEXT      writes TEXT to the status LED     prints "led ok" or the error
+//   unbind=DEVICE unbinds DEVICE from the driver   prints "unbind ok" or the error
 //   soak=N        N readings; what the process holds must not change
 //                 prints "soak ok" or what changed
+// Files, one open at a time, for how sysfs serves them:
+//   list=DIR      every entry as the listing gives it: "NAME TYPE D_OFF"
+//   cat=PATH      the whole file                   prints 'cat "TEXT"'
+//   open=PATH     opens PATH read-only             prints "open ok" or the error
+//   read=N        read(N) on it                    prints 'read "TEXT"' or the error
+//   pread=N@K     pread(N) at offset K             prints 'pread "TEXT"' or the error
+//   seek=K        lseek to K                       prints "seek K" or the error
+//   close         closes it                        prints "close"
+//   churn=N       N opens and reads of the device's data_raw while something else
+//                 binds and unbinds it: prints "churn ok" when each failed with
+//                 ENOENT (open) or ENODEV (read), else the first other error
+//   await-signal  prints "waiting", waits for SIGHUP, SIGINT, SIGQUIT or SIGTERM
+//                 and prints "signal NAME"
+// In TEXT arguments "\n" stands for a newline; texts printed show it so.
 #include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <syslog.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -26,20 +44,118 @@
 namespace {
 
 constexpr char kIdentity[] = "probe";
+constexpr size_t kMaxText = 4096;
 
-// Writes `text` to a sysfs attribute, as `echo text > path` would.
-std::string write_attribute(const std::string& path, const std::string& text) {
-  std::FILE* file = std::fopen(path.c_str(), "w");
-  if (file == nullptr) {
-    return std::strerror(errno);
-  }
-  const bool written = std::fputs(text.c_str(), file) >= 0;
-  const bool closed = std::fclose(file) == 0;  // sysfs reports a refused write at the flush
-  return written && closed ? "ok" : std::strerror(errno);
+int open_file = -1;  // the file of the open/read/pread/seek/close steps
+
+std::string error_name(int error) {
+  const char* name = strerrorname_np(error);
+  return std::string("error ") + (name != nullptr ? name : std::to_string(error).c_str());
 }
 
+// "7\\n" -> "7\n"
+std::string unescaped(const std::string& text) {
+  std::string plain;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
+      plain += '\n';
+      ++i;
+    } else {
+      plain += text[i];
+    }
+  }
+  return plain;
+}
+
+// "7\n" -> "\"7\\n\""
+std::string quoted(const std::string& text) {
+  std::string shown = "\"";
+  for (const char c : text) {
+    shown += c == '\n' ? std::string("\\n") : std::string(1, c);
+  }
+  return shown + "\"";
+}
+
+std::string read_result(ssize_t got, const char* buffer) {
+  return got < 0 ? error_name(errno) : quoted(std::string(buffer, static_cast<size_t>(got)));
+}
+
+// Writes `text` to a sysfs attribute, as `echo text > path` would.
 std::string driver_file(const char* name) {
   return std::string(lightsensor::driver_dir_path().text) + "/" + name;
+}
+
+// Writes `text` in one write(), as `echo text > path` would.
+std::string write_attribute(const std::string& path, const std::string& text) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (fd < 0) {
+    return error_name(errno);
+  }
+  const ssize_t written = ::write(fd, text.data(), text.size());
+  const int error = errno;
+  close(fd);
+  return written == static_cast<ssize_t>(text.size()) ? "ok" : error_name(error);
+}
+
+const char* type_name(unsigned char type) {
+  switch (type) {
+    case DT_DIR: return "dir";
+    case DT_REG: return "reg";
+    case DT_LNK: return "lnk";
+    default: return "unknown";
+  }
+}
+
+bool list(const std::string& dir) {
+  DIR* listing = opendir(dir.c_str());
+  if (listing == nullptr) {
+    std::printf("list %s\n", error_name(errno).c_str());
+    return true;
+  }
+  for (const dirent* entry = readdir(listing); entry != nullptr; entry = readdir(listing)) {
+    std::printf("%s %s %lld\n", entry->d_name, type_name(entry->d_type),
+                static_cast<long long>(entry->d_off));
+  }
+  closedir(listing);
+  return true;
+}
+
+std::string cat(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return error_name(errno);
+  }
+  char buffer[kMaxText];
+  const ssize_t got = ::read(fd, buffer, sizeof buffer);
+  const std::string result = read_result(got, buffer);
+  close(fd);
+  return result;
+}
+
+// Opens and reads the device's data_raw path over and over; the only
+// failures the kernel gives while the device comes and goes are ENOENT from
+// the open and ENODEV from the read.
+std::string churn(long rounds, const std::string& device) {
+  const std::string path = driver_file(device.c_str()) + "/data_raw";
+  long opened = 0;
+  for (long i = 0; i < rounds; ++i) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      if (errno != ENOENT) {
+        return "open " + error_name(errno);
+      }
+      continue;
+    }
+    ++opened;
+    char buffer[kMaxText];
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    const int error = errno;
+    close(fd);
+    if (got < 0 && error != ENODEV) {
+      return "read " + error_name(error);
+    }
+  }
+  return opened > 0 ? "ok" : "never opened";
 }
 
 // The process's open descriptors, and which of them reads data_raw.
@@ -97,23 +213,74 @@ std::string soak(long readings) {
   return "ok";
 }
 
+std::string await_signal() {
+  sigset_t awaited;
+  sigemptyset(&awaited);
+  for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
+    sigaddset(&awaited, signal);
+  }
+  sigprocmask(SIG_BLOCK, &awaited, nullptr);
+  std::printf("waiting\n");
+  std::fflush(stdout);
+  int got = 0;
+  sigwait(&awaited, &got);
+  return sigabbrev_np(got);
+}
+
+// The open/read/pread/seek/close steps; false for any other step.
+bool file_step(const std::string& name, const std::string& value) {
+  char buffer[kMaxText];
+  if (name == "open") {
+    open_file = ::open(value.c_str(), O_RDONLY | O_CLOEXEC);
+    std::printf("open %s\n", open_file < 0 ? error_name(errno).c_str() : "ok");
+  } else if (name == "read" && !value.empty()) {
+    const size_t size = std::min<size_t>(sizeof buffer, std::strtoul(value.c_str(), nullptr, 10));
+    std::printf("read %s\n", read_result(::read(open_file, buffer, size), buffer).c_str());
+  } else if (name == "pread" && value.find('@') != std::string::npos) {
+    const size_t size = std::min<size_t>(sizeof buffer, std::strtoul(value.c_str(), nullptr, 10));
+    const off_t at = std::strtol(value.c_str() + value.find('@') + 1, nullptr, 10);
+    std::printf("pread %s\n", read_result(::pread(open_file, buffer, size, at), buffer).c_str());
+  } else if (name == "seek" && !value.empty()) {
+    const off_t to = lseek(open_file, std::strtol(value.c_str(), nullptr, 10), SEEK_SET);
+    std::printf("seek %s\n", to < 0 ? error_name(errno).c_str() : std::to_string(to).c_str());
+  } else if (name == "close") {
+    close(open_file);
+    open_file = -1;
+    std::printf("close\n");
+  } else {
+    return false;
+  }
+  return true;
+}
+
 bool run_step(const std::string& step) {
   const size_t equals = step.find('=');
   const std::string name = step.substr(0, equals);
   const std::string value = equals == std::string::npos ? "" : step.substr(equals + 1);
-  if (step == "read") {
+  if (file_step(name, value)) {
+    // done
+  } else if (step == "read") {
     std::printf("read %d\n", light_sensor_get_data_raw());
   } else if (step == "init") {
     light_sensor_init();
     std::printf("init\n");
   } else if (step == "teardown") {
     std::printf("teardown %d\n", light_sensor_teardown());
-  } else if (name == "bind" && !value.empty()) {
-    std::printf("bind %s\n", write_attribute(driver_file("bind"), value).c_str());
+  } else if ((name == "bind" || name == "unbind") && !value.empty()) {
+    std::printf("%s %s\n", name.c_str(), write_attribute(driver_file(name.c_str()), value).c_str());
   } else if (name == "soak" && !value.empty()) {
     std::printf("soak %s\n", soak(std::atol(value.c_str())).c_str());
-  } else if (name == "led" && !value.empty()) {
-    std::printf("led %s\n", write_attribute(lightsensor::kLedBrightnessPath, value).c_str());
+  } else if (name == "led" && equals != std::string::npos) {
+    std::printf("led %s\n",
+                write_attribute(lightsensor::kLedBrightnessPath, unescaped(value)).c_str());
+  } else if (name == "list" && !value.empty()) {
+    list(value);
+  } else if (name == "cat" && !value.empty()) {
+    std::printf("cat %s\n", cat(value).c_str());
+  } else if (step == "await-signal") {
+    std::printf("signal %s\n", await_signal().c_str());
+  } else if (name == "churn" && !value.empty()) {
+    std::printf("churn %s\n", churn(std::atol(value.c_str()), "1-0044").c_str());
   } else {
     std::fprintf(stderr, "sim-probe: unknown step '%s'\n", step.c_str());
     return false;

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "command.h"
 #include "namespace.h"
 #include "output.h"
 #include "scenario.h"
@@ -37,12 +38,11 @@ constexpr char kProgram[] = "lightsensor-sim";
 constexpr char kSysfs[] = "/sys/";
 constexpr char kLogSocket[] = "/dev/log";
 constexpr char kStagingName[] = ".lightsensor-sim";
-// Exit statuses of the simulator's own, as env(1) and timeout(1) use them.
+// Exit statuses of the simulator's own, as env(1) and timeout(1) use them;
+// 77 (with the line "lightsensor-sim: cannot run here: ...") when this
+// machine cannot run it, as test harnesses take for "skipped".
 constexpr int kExitFailure = 125;
-constexpr int kExitCannotRun = 126;
-constexpr int kExitNotFound = 127;
-constexpr int kExitUnavailable = 77;  // the machine lacks namespaces or FUSE
-constexpr int kSignalBase = 128;
+constexpr int kExitUnavailable = 77;
 
 struct Options {
   Scenario scenario;
@@ -55,18 +55,24 @@ struct Options {
 void print_help() {
   std::printf(
       "Usage: %s [OPTION]... -- COMMAND [ARG]...\n"
+      "  or:  %s --check | --list-scenarios | --help | --version\n"
       "Run COMMAND where a simulated isl29033 light sensor, its driver directory\n"
       "and the status:green LED exist in /sys, and show what it logs to /dev/log.\n"
-      "Exits with COMMAND's status; 125 if the simulator fails, 77 if the machine\n"
-      "lacks namespaces or FUSE.\n\n"
+      "COMMAND runs in private mount and PID namespaces: it and everything it\n"
+      "starts end with the simulator, whatever ends it, and SIGHUP, SIGINT, SIGQUIT\n"
+      "and SIGTERM sent to the simulator are passed on to COMMAND.\n\n"
+      "Options taking a value accept --OPTION VALUE and --OPTION=VALUE; the others\n"
+      "take none. Numbers are decimal.\n\n"
       "Light:\n"
       "  --scenario NAME|FILE   a built-in scenario (see --list-scenarios) or a file\n"
-      "                         of settings, one per line: 'noise 1.5', '# comment'\n"
-      "  --value N              steady raw count (default 400)\n"
-      "  --noise PCT            each read off by up to PCT per cent\n"
+      "                         of settings, one per line: 'noise 1.5', 'no-link',\n"
+      "                         '# comment'; 'scenario FILE' in a file reads FILE\n"
+      "                         beside it (at most 8 deep, never in a loop)\n"
+      "  --value N              steady raw count, 0 to 65535 (default 400)\n"
+      "  --noise PCT            each read off by up to PCT per cent (0 to 100, e.g. 1.5)\n"
       "  --ramp FROM:TO:PCT     change by PCT per cent per read from FROM to TO\n"
       "  --flicker LOW:HIGH     alternate between LOW and HIGH from read to read\n"
-      "  --led N                status LED brightness (default 0)\n"
+      "  --led N                status LED brightness, 0 to 255 (default 0)\n"
       "  --fail-rate PCT        reads of data_raw failing with EIO, per cent\n"
       "  --fail-reads N[,N]...  these reads of data_raw fail (1 = the first)\n"
       "  --seed N               seed for noise and failures (default 1)\n"
@@ -75,14 +81,28 @@ void print_help() {
       "  --no-link              driver directory without a device link; writing the\n"
       "                         device name to its 'bind' file links it later\n"
       "  --no-data-raw          the linked device has no data_raw\n"
-      "  --device NAME          the device's name, and so its link's (default 1-0044)\n"
+      "  --device NAME          the device's name, and so its link's (default 1-0044);\n"
+      "                         not bind, unbind, uevent or module, at most 255 bytes\n"
+      "  --modular              the driver is a loadable module: its directory also\n"
+      "                         links 'module' to /sys/module/isl29033\n"
+      "  --listing-order ORDER  how directories are listed: kernfs32 (the device's\n"
+      "                         32-bit kernel, default), kernfs64 (a 64-bit kernel),\n"
+      "                         kernfs-legacy (kernels 3.4 to 4.7) or creation\n"
       "Simulator:\n"
       "  --log FILE             write log messages here instead of stderr\n"
       "  --trace                also show opens, reads and binds of the simulated files\n"
-      "  --check                only check that the simulator can run here\n"
+      "  --check                only check that the simulator can run here (no COMMAND)\n"
       "  --list-scenarios       list the built-in scenarios\n"
-      "  --help, --version\n",
-      kProgram);
+      "  --help                 show this help\n"
+      "  --version              show the version\n\n"
+      "Exit status:\n"
+      "  COMMAND's own, or 128+N if a signal N ended it\n"
+      "  125  the simulator failed or was used wrongly (one line on stderr says why)\n"
+      "  126  COMMAND could not be run;  127  COMMAND was not found\n"
+      "   77  this machine cannot run the simulator (no namespaces or FUSE); it then\n"
+      "       prints one line starting '%s: cannot run here: ' and never starts\n"
+      "       COMMAND, so a 77 without that line is COMMAND's own\n",
+      kProgram, kProgram, kProgram);
 }
 
 void list_scenarios() {
@@ -91,17 +111,26 @@ void list_scenarios() {
   }
 }
 
-// Returns false when the program is done (help, version, list).
-bool parse(int argc, char** argv, Options& options) {
+enum class Parsed { kRun, kDone };
+
+// Flags of the simulator itself; the settings of the scenario come after.
+bool is_flag(const std::string& name) {
+  return name == "help" || name == "version" || name == "list-scenarios" || name == "trace" ||
+         name == "check";
+}
+
+Parsed parse(int argc, char** argv, Options& options) {
   int i = 1;
   for (; i < argc; ++i) {
-    std::string arg = argv[i];
+    const std::string arg = argv[i];
     if (arg == "--") {
       ++i;
       break;
     }
     if (arg.rfind("--", 0) != 0) {
-      throw UsageError("unexpected '" + arg + "': put '--' before the command");
+      throw UsageError(arg[0] == '-'
+                           ? "unknown option " + quoted(arg)
+                           : "unexpected " + quoted(arg) + ": put '--' before the command");
     }
     std::string name = arg.substr(2);
     std::string value;
@@ -111,44 +140,52 @@ bool parse(int argc, char** argv, Options& options) {
       value = name.substr(equals + 1);
       name.erase(equals);
     }
-    if (name == "help") {
-      print_help();
-      return false;
-    }
-    if (name == "version") {
-      std::printf("%s %s\n", kProgram, LIGHTSENSOR_VERSION);
-      return false;
-    }
-    if (name == "list-scenarios") {
-      list_scenarios();
-      return false;
-    }
-    if (name == "trace" || name == "check") {
-      (name == "trace" ? options.trace : options.check) = true;
-      continue;
-    }
     const bool takes_value = name == "log" || setting_takes_value(name);
+    if (!takes_value && !is_flag(name) && !is_setting(name)) {
+      throw UsageError("unknown option " + quoted("--" + name));
+    }
+    if (!takes_value && inline_value) {
+      throw UsageError("--" + name + " takes no value");
+    }
     if (takes_value && !inline_value) {
       if (i + 1 >= argc) {
         throw UsageError("--" + name + " needs a value");
       }
       value = argv[++i];
-    } else if (!takes_value && inline_value) {
-      throw UsageError("--" + name + " takes no value");
     }
-    if (name == "log") {
+    if (name == "help") {
+      print_help();
+      return Parsed::kDone;
+    }
+    if (name == "version") {
+      std::printf("%s %s\n", kProgram, LIGHTSENSOR_VERSION);
+      return Parsed::kDone;
+    }
+    if (name == "list-scenarios") {
+      list_scenarios();
+      return Parsed::kDone;
+    }
+    if (name == "trace" || name == "check") {
+      (name == "trace" ? options.trace : options.check) = true;
+    } else if (name == "log") {
+      if (value.empty()) {
+        throw UsageError("--log: expected a file name");
+      }
       options.log_file = value;
     } else {
       apply_setting(options.scenario, name, value);
     }
   }
   options.command.assign(argv + i, argv + argc);
+  if (options.check && !options.command.empty()) {
+    throw UsageError("--check runs no command: drop the command or --check");
+  }
   if (options.command.empty() && !options.check) {
     throw UsageError("no command given: " + std::string(kProgram) +
                      " [OPTION]... -- COMMAND [ARG]...");
   }
   options.command.push_back(nullptr);
-  return true;
+  return Parsed::kRun;
 }
 
 // Builds the device's part of /sys and the log socket in this namespace.
@@ -156,7 +193,7 @@ bool parse(int argc, char** argv, Options& options) {
 // are bound where the library looks; the scratch mount is dropped after.
 std::unique_ptr<SyslogSink> build_device(SysfsTree& tree, int fuse_fd) {
   std::map<std::string, std::vector<std::string>> covered;  // parent -> names replaced
-  for (const std::string& subtree : SysfsTree::mounted_subtrees()) {
+  for (const std::string& subtree : tree.mounted_subtrees()) {
     const size_t slash = subtree.rfind('/');
     covered[kSysfs + subtree.substr(0, slash)].push_back(subtree.substr(slash + 1));
   }
@@ -183,11 +220,15 @@ std::unique_ptr<SyslogSink> build_device(SysfsTree& tree, int fuse_fd) {
   if (session == nullptr || fuse_session_mount(session, device.c_str()) != 0) {
     throw SetupError("cannot start the FUSE session");
   }
-  // Requests start with the binds below, so the filesystem must be served
-  // from now on; the thread lives as long as the process.
-  std::thread([session] { fuse_session_loop(session); }).detach();
+  {
+    // Requests start with the binds below, so the filesystem must be served
+    // from now on; the thread lives as long as the process, and leaves the
+    // signals passed on to COMMAND to the main thread.
+    const ForwardedSignalsBlocked main_thread_only;
+    std::thread([session] { fuse_session_loop(session); }).detach();
+  }
 
-  for (const std::string& subtree : SysfsTree::mounted_subtrees()) {
+  for (const std::string& subtree : tree.mounted_subtrees()) {
     bind_mount(staged_sysfs + "/" + subtree, kSysfs + subtree);
   }
   auto sink = std::make_unique<SyslogSink>(staged_log);
@@ -202,31 +243,9 @@ std::unique_ptr<SyslogSink> build_device(SysfsTree& tree, int fuse_fd) {
   return sink;
 }
 
-[[noreturn]] void exec_command(char** command) {
-  execvp(command[0], command);
-  const int error = errno;
-  std::fprintf(stderr, "%s: cannot run %s: %s\n", kProgram, command[0], std::strerror(error));
-  _exit(error == ENOENT ? kExitNotFound : kExitCannotRun);
-}
-
-int exit_status_of(int wait_status) {
-  if (WIFEXITED(wait_status)) {
-    return WEXITSTATUS(wait_status);
-  }
-  return kSignalBase + WTERMSIG(wait_status);
-}
-
 // Shows the log while the command runs; returns its exit status.
-int supervise(pid_t child, SyslogSink& sink, Output& output) {
-  // Terminal signals reach the command as well; the simulator stays to
-  // report how it ended and what it logged last.
-  std::signal(SIGINT, SIG_IGN);
-  std::signal(SIGQUIT, SIG_IGN);
-  const int child_fd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
-  if (child_fd < 0) {
-    throw SetupError(std::string("cannot watch the command (pidfd_open): ") + std::strerror(errno));
-  }
-  pollfd watched[] = {{sink.fd(), POLLIN, 0}, {child_fd, POLLIN, 0}};
+int supervise(const StartedCommand& started, SyslogSink& sink, Output& output) {
+  pollfd watched[] = {{sink.fd(), POLLIN, 0}, {started.report_fd, POLLIN, 0}};
   for (;;) {
     if (poll(watched, 2, -1) < 0 && errno != EINTR) {
       throw SetupError(std::string("poll: ") + std::strerror(errno));
@@ -236,12 +255,9 @@ int supervise(pid_t child, SyslogSink& sink, Output& output) {
       break;
     }
   }
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
+  const int status = finish_command(started);
   sink.drain(output);  // whatever was sent just before the end
-  close(child_fd);
-  return exit_status_of(status);
+  return status;
 }
 
 std::string describe(const Scenario& scenario) {
@@ -249,58 +265,66 @@ std::string describe(const Scenario& scenario) {
   if (!scenario.driver_loaded) {
     return text + ", no driver directory";
   }
+  text += scenario.modular ? ", modular driver" : "";
   text += scenario.device_bound ? ", bound" : ", not bound";
   text += scenario.has_data_raw ? "" : ", no data_raw";
   return text + ", LED " + std::to_string(scenario.led_brightness) + ", seed " +
-         std::to_string(scenario.seed);
+         std::to_string(scenario.seed) + ", listed as " +
+         listing_order_name(scenario.listing_order);
 }
 
 int run(Options& options) {
   std::FILE* log = stderr;
-  if (!options.log_file.empty() && (log = std::fopen(options.log_file.c_str(), "w")) == nullptr) {
-    throw SetupError("cannot write " + options.log_file + ": " + std::strerror(errno));
+  if (!options.log_file.empty() && (log = std::fopen(options.log_file.c_str(), "we")) == nullptr) {
+    throw SetupError("cannot write " + quoted_path(options.log_file) + ": " + std::strerror(errno));
   }
   Output output(log);
   enter_private_mount_namespace();
   const int fuse_fd = open_fuse_device();
   SysfsTree tree(options.scenario, output, options.trace);
   std::unique_ptr<SyslogSink> sink = build_device(tree, fuse_fd);
-  if (options.check) {
-    std::printf("%s: namespaces and FUSE work here\n", kProgram);
-    return 0;
-  }
   if (options.trace) {
     output.line("sim: " + describe(options.scenario));
   }
   std::fflush(nullptr);
-  const pid_t child = fork();
-  if (child < 0) {
-    throw SetupError(std::string("fork: ") + std::strerror(errno));
+  const StartedCommand started = start_command(options.check ? nullptr : options.command.data());
+  if (started.proc_error != 0 && options.trace) {
+    output.line(std::string("sim: /proc is the host's; no /proc of the namespace's own: ") +
+                std::strerror(started.proc_error));
   }
-  if (child == 0) {
-    exec_command(options.command.data());
+  const int status = supervise(started, *sink, output);
+  if (options.check && status == 0) {
+    std::printf("%s: namespaces and FUSE work here\n", kProgram);
   }
-  return supervise(child, *sink, output);
+  return status;
+}
+
+// Every refusal is one line on stderr.
+[[noreturn]] void fail(int status, const std::string& text) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "%s: %s\n", kProgram, text.c_str());
+  std::fflush(nullptr);
+  _exit(status);  // a FUSE thread may be serving; do not wait for it
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  remember_caller_signals();
   try {
     Options options;
-    if (!parse(argc, argv, options)) {
+    if (parse(argc, argv, options) == Parsed::kDone) {
+      if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        fail(kExitFailure, std::string("write error: ") + std::strerror(errno));
+      }
       return 0;
     }
     const int status = run(options);
     std::fflush(nullptr);
     _exit(status);  // the FUSE thread is still serving; do not wait for it
-  } catch (const UsageError& error) {
-    std::fprintf(stderr, "%s: %s\n(see %s --help)\n", kProgram, error.what(), kProgram);
   } catch (const Unavailable& error) {
-    std::fprintf(stderr, "%s: %s\n", kProgram, error.what());
-    return kExitUnavailable;
-  } catch (const SetupError& error) {
-    std::fprintf(stderr, "%s: %s\n", kProgram, error.what());
+    fail(kExitUnavailable, std::string("cannot run here: ") + error.what());
+  } catch (const std::exception& error) {
+    fail(kExitFailure, error.what());
   }
-  return kExitFailure;
 }

@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 
 namespace sim {
 
@@ -19,6 +21,13 @@ namespace {
 
 constexpr char kFuseDevice[] = "/dev/fuse";
 constexpr char kTmpfsOptions[] = "mode=0755";
+constexpr char kMountInfo[] = "/proc/self/mountinfo";
+constexpr char kProc[] = "/proc";
+
+// In a chroot whose "/" is a directory of a larger mount, that mount cannot
+// be made private (it is not reachable from here), and whatever is mounted
+// directly on it could show outside the namespace: its id, or 0.
+std::uint64_t g_unowned_root_mount = 0;
 
 std::string error_text(int error) {
   return std::strerror(error);
@@ -38,14 +47,77 @@ void enter_user_and_mount_namespace() {
   const gid_t gid = getgid();
   if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
     throw Unavailable("unprivileged user namespaces are not available here (" + error_text(errno) +
-                      "); run as root, or allow them (sysctl user.max_user_namespaces, "
-                      "kernel.unprivileged_userns_clone, or AppArmor's "
+                      "); run as root (always, in a chroot), or allow them (sysctl "
+                      "user.max_user_namespaces, kernel.unprivileged_userns_clone, or AppArmor's "
                       "kernel.apparmor_restrict_unprivileged_userns)");
   }
   // The command keeps the caller's identity inside the namespace.
   write_proc_file("/proc/self/setgroups", "deny");
   write_proc_file("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1");
   write_proc_file("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1");
+}
+
+std::uint64_t mount_id(const std::string& path) {
+  struct statx status {};
+  if (statx(AT_FDCWD, path.c_str(), AT_NO_AUTOMOUNT, STATX_MNT_ID, &status) != 0 ||
+      (status.stx_mask & STATX_MNT_ID) == 0) {
+    return 0;
+  }
+  return status.stx_mnt_id;
+}
+
+bool on_unowned_root_mount(const std::string& path) {
+  return g_unowned_root_mount != 0 && mount_id(path) == g_unowned_root_mount;
+}
+
+// Refuses a mount that could show outside the namespace.
+void check_mount_target(const std::string& path) {
+  if (on_unowned_root_mount(path)) {
+    throw SetupError("cannot mount on " + path +
+                     ": in this chroot it lies on the mount that holds the whole tree, and a "
+                     "mount there could show outside; mount sysfs, devtmpfs and proc in the tree");
+  }
+}
+
+// "/a\\040b" (mountinfo's escapes) -> "/a b"
+std::string unescaped_mount_point(const std::string& field) {
+  constexpr int kOctal = 8;
+  constexpr size_t kEscapeLength = 4;
+  std::string path;
+  for (size_t i = 0; i < field.size(); ++i) {
+    if (field[i] == '\\' && i + kEscapeLength <= field.size()) {
+      path += static_cast<char>(std::stoi(field.substr(i + 1, kEscapeLength - 1), nullptr, kOctal));
+      i += kEscapeLength - 1;
+    } else {
+      path += field[i];
+    }
+  }
+  return path;
+}
+
+// Makes every mount this process can name private, one by one: what "/"
+// lies on cannot be, so nothing is mounted on it (check_mount_target).
+void make_visible_mounts_private() {
+  std::ifstream mounts(kMountInfo);
+  if (!mounts) {
+    throw SetupError(std::string("/ is not a mount point (a chroot?) and ") + kMountInfo +
+                     " cannot be read: mount proc in the tree");
+  }
+  std::string line;
+  while (std::getline(mounts, line)) {
+    std::istringstream fields(line);
+    std::string id;
+    std::string parent;
+    std::string device;
+    std::string root;
+    std::string mount_point;
+    fields >> id >> parent >> device >> root >> mount_point;
+    const std::string path = unescaped_mount_point(mount_point);
+    if (mount(nullptr, path.c_str(), nullptr, MS_PRIVATE, nullptr) != 0 && errno != EINVAL) {
+      throw SetupError("cannot make the mount on " + path + " private: " + error_text(errno));
+    }
+  }
+  g_unowned_root_mount = mount_id("/");
 }
 
 void make_mount_point(const std::string& path, bool directory) {
@@ -92,9 +164,24 @@ void enter_private_mount_namespace() {
     enter_user_and_mount_namespace();
   }
   // Without this, mounts below would propagate back to the host's namespace.
-  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+  // EINVAL: "/" is not a mount point, as in a chroot into a directory.
+  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0) {
+    return;
+  }
+  if (errno != EINVAL) {
     throw SetupError("cannot make the namespace's mounts private: " + error_text(errno));
   }
+  make_visible_mounts_private();
+}
+
+int mount_proc() {
+  if (on_unowned_root_mount(kProc)) {
+    return ENOTBLK;  // /proc is no mount point of its own here
+  }
+  if (mount("proc", kProc, "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0) {
+    return errno;
+  }
+  return 0;
 }
 
 int open_fuse_device() {
@@ -107,6 +194,7 @@ int open_fuse_device() {
 }
 
 void mount_fuse(int fuse_fd, const std::string& mount_point) {
+  check_mount_target(mount_point);
   const std::string options = "fd=" + std::to_string(fuse_fd) +
                               ",rootmode=40000,user_id=" + std::to_string(getuid()) +
                               ",group_id=" + std::to_string(getgid());
@@ -118,12 +206,14 @@ void mount_fuse(int fuse_fd, const std::string& mount_point) {
 }
 
 void mount_tmpfs(const std::string& dir) {
+  check_mount_target(dir);
   if (mount("lightsensor-sim", dir.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, kTmpfsOptions) != 0) {
     throw SetupError("cannot mount a tmpfs on " + dir + ": " + error_text(errno));
   }
 }
 
 void bind_mount(const std::string& from, const std::string& to) {
+  check_mount_target(to);
   // Recursive: a user namespace refuses a bind that would uncover what lies
   // beneath the host's own mounts.
   if (mount(from.c_str(), to.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) {

@@ -23,8 +23,14 @@ struct SetupError : std::runtime_error {
 
 // Moves this process into a new mount namespace: as root directly, otherwise
 // inside a new user namespace that maps the caller's own uid and gid.
-// Must run while the process has a single thread.
+// Must run while the process has a single thread. Where "/" is not a mount
+// point (a chroot into a directory), every mount in reach is made private
+// instead, and mounting onto the one that holds "/" is refused from then on.
 void enter_private_mount_namespace();
+
+// Mounts a proc for this process's PID namespace on /proc; 0 or an errno
+// value (the host's /proc stays).
+int mount_proc();
 
 // Opens /dev/fuse for a mount made in this namespace.
 int open_fuse_device();

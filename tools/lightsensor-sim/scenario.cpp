@@ -1,9 +1,16 @@
 #include "scenario.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
+#include <iterator>
 #include <sstream>
 
 namespace sim {
@@ -31,36 +38,80 @@ const std::vector<BuiltIn> kBuiltIns = {
     {"broken-link", "a device link whose target has no data_raw", "no-data-raw\n"},
     {"long-name", "a device link name of 25 characters, too long for the library's path",
      "device 1-0044-ambient-light-left\n"},
+    {"modular", "the driver built as a module, device 2-0044: 'module' is listed first",
+     "modular\ndevice 2-0044\n"},
 };
+
+// What the driver directory holds besides device links; no device can be
+// named like one of these.
+const char* const kFixedDriverEntries[] = {"bind", "unbind", "uevent", "module"};
+constexpr size_t kNameMax = 255;  // NAME_MAX: no longer name exists in a directory
+
+constexpr long kMaxReadNumber = 1000000;
+constexpr size_t kMaxScenarioBytes = 1 << 20;  // a scenario file is a few lines
+constexpr int kMaxNesting = 8;                 // scenario files within scenario files
+constexpr size_t kQuotedBytes = 40;            // of a value shown in a message
+constexpr size_t kQuotedPathBytes = 160;       // of a file name
+
+struct Setting {
+  const char* name;
+  bool takes_value;
+};
+constexpr Setting kSettings[] = {
+    {"scenario", true}, {"value", true},        {"noise", true},         {"ramp", true},
+    {"flicker", true},  {"led", true},          {"fail-rate", true},     {"fail-reads", true},
+    {"seed", true},     {"device", true},       {"listing-order", true}, {"no-driver", false},
+    {"no-link", false}, {"no-data-raw", false}, {"modular", false},
+};
+
+// A message that already says where it comes from (FILE:LINE: ...).
+struct LocatedError : UsageError {
+  using UsageError::UsageError;
+};
+
+// The scenario files being read, outermost first.
+using Includes = std::vector<std::string>;
+
+void apply(Scenario& scenario, const std::string& name, const std::string& value,
+           const Includes& includes);
+
+bool all_digits(const std::string& text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
 
 long parse_long(const std::string& name, const std::string& text, long low, long high) {
   errno = 0;
-  char* end = nullptr;
-  const long value = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end != '\0' || errno != 0 || value < low || value > high) {
+  const long value = all_digits(text) ? std::strtol(text.c_str(), nullptr, 10) : -1;
+  if (!all_digits(text) || errno != 0 || value < low || value > high) {
     throw UsageError("--" + name + ": expected a whole number from " + std::to_string(low) +
-                     " to " + std::to_string(high) + ", got '" + text + "'");
+                     " to " + std::to_string(high) + ", got " + quoted(text));
   }
   return value;
 }
 
+// Decimal only: digits with an optional fraction ("1", "1.5"), nothing else.
 double parse_percent(const std::string& name, const std::string& text) {
-  char* end = nullptr;
-  const double value = std::strtod(text.c_str(), &end);
-  if (text.empty() || *end != '\0' || !(value >= 0 && value <= kHundred)) {
-    throw UsageError("--" + name + ": expected a percentage from 0 to 100, got '" + text + "'");
+  const size_t point = text.find('.');
+  const bool decimal = point == std::string::npos ? all_digits(text)
+                                                  : all_digits(text.substr(0, point)) &&
+                                                        all_digits(text.substr(point + 1));
+  const double value = decimal ? std::strtod(text.c_str(), nullptr) : -1;
+  if (!decimal || !(value >= 0 && value <= kHundred)) {
+    throw UsageError("--" + name + ": expected a percentage from 0 to 100, got " + quoted(text));
   }
   return value;
 }
 
-// Splits "a:b:c" into its fields.
+// Splits "a:b:c" into its fields, empty ones included.
 std::vector<std::string> split(const std::string& text, char separator) {
   std::vector<std::string> fields;
-  std::istringstream in(text);
-  std::string field;
-  while (std::getline(in, field, separator)) {
-    fields.push_back(field);
+  size_t start = 0;
+  for (size_t at = text.find(separator); at != std::string::npos;
+       at = text.find(separator, start)) {
+    fields.push_back(text.substr(start, at - start));
+    start = at + 1;
   }
+  fields.push_back(text.substr(start));
   return fields;
 }
 
@@ -68,12 +119,30 @@ std::vector<std::string> fields_of(const std::string& name, const std::string& t
                                    const char* form) {
   std::vector<std::string> fields = split(text, ':');
   if (fields.size() != count) {
-    throw UsageError("--" + name + ": expected " + form + ", got '" + text + "'");
+    throw UsageError("--" + name + ": expected " + form + ", got " + quoted(text));
   }
   return fields;
 }
 
-void apply_lines(Scenario& scenario, std::istream& in, const std::string& origin) {
+void check_device_name(const std::string& name) {
+  if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") {
+    throw UsageError("--device: not a usable file name: " + quoted(name));
+  }
+  if (name.size() > kNameMax) {
+    throw UsageError("--device: a name of " + std::to_string(name.size()) +
+                     " bytes cannot exist in a directory (at most " + std::to_string(kNameMax) +
+                     ")");
+  }
+  for (const char* fixed : kFixedDriverEntries) {
+    if (name == fixed) {
+      throw UsageError("--device: '" + name + "' is a fixed entry of the driver directory");
+    }
+  }
+}
+
+void apply_lines(Scenario& scenario, const std::string& text, const std::string& origin,
+                 const Includes& includes) {
+  std::istringstream in(text);
   std::string line;
   int number = 0;
   while (std::getline(in, line)) {
@@ -91,46 +160,94 @@ void apply_lines(Scenario& scenario, std::istream& in, const std::string& origin
     }
     words >> value >> extra;
     try {
+      if (!is_setting(name)) {
+        throw UsageError("unknown setting " + quoted(name));
+      }
       if (!extra.empty() || value.empty() == setting_takes_value(name)) {
         throw UsageError("'" + name + "' " +
                          (setting_takes_value(name) ? "takes one value" : "takes no value"));
       }
-      apply_setting(scenario, name, value);
+      apply(scenario, name, value, includes);
+    } catch (const LocatedError&) {
+      throw;
     } catch (const UsageError& error) {
-      throw UsageError(origin + ":" + std::to_string(number) + ": " + error.what());
+      throw LocatedError(quoted_path(origin) + ":" + std::to_string(number) + ": " + error.what());
     }
   }
 }
 
-void apply_scenario(Scenario& scenario, const std::string& name_or_file) {
+// The whole of a scenario file; a usage error if it cannot be read as one.
+std::string read_scenario_file(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat status {};
+  if (fd < 0 || fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+    const int error = fd < 0 ? errno : EISDIR;
+    if (fd >= 0) {
+      close(fd);
+    }
+    throw UsageError(
+        "--scenario: " + quoted_path(path) +
+        " is neither a built-in scenario (see --list-scenarios) nor a readable file (" +
+        std::strerror(error) + ")");
+  }
+  std::string text;
+  char buffer[4096];
+  ssize_t got = 0;
+  while ((got = ::read(fd, buffer, sizeof buffer)) > 0 && text.size() <= kMaxScenarioBytes) {
+    text.append(buffer, static_cast<size_t>(got));
+  }
+  const int error = errno;
+  close(fd);
+  if (got < 0) {
+    throw UsageError("--scenario: cannot read " + quoted_path(path) + ": " + std::strerror(error));
+  }
+  if (text.size() > kMaxScenarioBytes) {
+    throw UsageError("--scenario: " + quoted_path(path) +
+                     " is larger than a scenario file can be (" +
+                     std::to_string(kMaxScenarioBytes) + " bytes)");
+  }
+  return text;
+}
+
+// A file named in a scenario file is found beside it.
+std::string beside(const Includes& includes, const std::string& path) {
+  if (includes.empty() || path.empty() || path[0] == '/') {
+    return path;
+  }
+  const std::string& including = includes.back();
+  return including.substr(0, including.rfind('/') + 1) + path;
+}
+
+void apply_scenario(Scenario& scenario, const std::string& name_or_file, const Includes& includes) {
   for (const BuiltIn& built_in : kBuiltIns) {
     if (name_or_file == built_in.name) {
-      std::istringstream in(built_in.settings);
-      apply_lines(scenario, in, built_in.name);
+      apply_lines(scenario, built_in.settings, built_in.name, includes);
       return;
     }
   }
-  std::ifstream file(name_or_file);
-  if (!file) {
-    throw UsageError("--scenario: '" + name_or_file +
-                     "' is neither a built-in scenario (see --list-scenarios) nor a readable file");
+  const std::string path = beside(includes, name_or_file);
+  const std::string text = read_scenario_file(path);
+  // Known by the file itself, so that a loop is found whatever the names.
+  char* real = realpath(path.c_str(), nullptr);
+  const std::string canonical = real != nullptr ? real : path;
+  std::free(real);
+  if (std::find(includes.begin(), includes.end(), canonical) != includes.end()) {
+    throw UsageError("scenario " + quoted_path(name_or_file) +
+                     " is already being read: the scenario files include each other");
   }
-  apply_lines(scenario, file, name_or_file);
+  if (includes.size() >= static_cast<size_t>(kMaxNesting)) {
+    throw UsageError("scenario " + quoted_path(name_or_file) +
+                     ": scenario files nest deeper than " + std::to_string(kMaxNesting));
+  }
+  Includes inner = includes;
+  inner.push_back(canonical);
+  apply_lines(scenario, text, path, inner);
 }
 
-}  // namespace
-
-const std::vector<BuiltIn>& built_in_scenarios() {
-  return kBuiltIns;
-}
-
-bool setting_takes_value(const std::string& name) {
-  return name != "no-driver" && name != "no-link" && name != "no-data-raw";
-}
-
-void apply_setting(Scenario& scenario, const std::string& name, const std::string& value) {
+void apply(Scenario& scenario, const std::string& name, const std::string& value,
+           const Includes& includes) {
   if (name == "scenario") {
-    apply_scenario(scenario, value);
+    apply_scenario(scenario, value, includes);
   } else if (name == "value") {
     scenario.shape = Shape::kSteady;
     scenario.value = static_cast<int>(parse_long(name, value, 0, kMaxCount));
@@ -152,25 +269,85 @@ void apply_setting(Scenario& scenario, const std::string& name, const std::strin
   } else if (name == "fail-rate") {
     scenario.fail_percent = parse_percent(name, value);
   } else if (name == "fail-reads") {
+    std::set<long> reads;
     for (const std::string& field : split(value, ',')) {
-      scenario.failing_reads.insert(parse_long(name, field, 1, 1000000));
+      if (!all_digits(field)) {
+        throw UsageError("--fail-reads: expected read numbers N[,N]..., got " + quoted(value));
+      }
+      reads.insert(parse_long(name, field, 1, kMaxReadNumber));
     }
+    scenario.failing_reads.insert(reads.begin(), reads.end());
   } else if (name == "no-driver") {
     scenario.driver_loaded = false;
   } else if (name == "no-link") {
     scenario.device_bound = false;
   } else if (name == "no-data-raw") {
     scenario.has_data_raw = false;
-  } else if (name == "device") {
-    if (value.empty() || value.find('/') != std::string::npos || value == "." || value == "..") {
-      throw UsageError("--device: not a usable file name: '" + value + "'");
+  } else if (name == "modular") {
+    scenario.modular = true;
+  } else if (name == "listing-order") {
+    if (!parse_listing_order(value, scenario.listing_order)) {
+      throw UsageError(
+          "--listing-order: expected kernfs32, kernfs64, kernfs-legacy or creation, got " +
+          quoted(value));
     }
+  } else if (name == "device") {
+    check_device_name(value);
     scenario.device = value;
   } else if (name == "seed") {
     scenario.seed = static_cast<std::uint32_t>(parse_long(name, value, 0, UINT32_MAX));
   } else {
-    throw UsageError("unknown setting '" + name + "'");
+    throw UsageError("unknown setting " + quoted(name));
   }
+}
+
+std::string quoted_up_to(const std::string& text, size_t limit) {
+  constexpr char kHex[] = "0123456789abcdef";
+  constexpr unsigned kNibble = 4;
+  constexpr unsigned kLowNibble = 0xf;
+  std::string shown = "'";
+  for (size_t i = 0; i < text.size() && i < limit; ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (std::isprint(byte) != 0 && byte != '\\') {
+      shown += static_cast<char>(byte);
+    } else {
+      shown += std::string("\\x") + kHex[byte >> kNibble] + kHex[byte & kLowNibble];
+    }
+  }
+  shown += "'";
+  if (text.size() > limit) {
+    shown += "... (" + std::to_string(text.size()) + " bytes)";
+  }
+  return shown;
+}
+
+}  // namespace
+
+std::string quoted(const std::string& text) {
+  return quoted_up_to(text, kQuotedBytes);
+}
+
+std::string quoted_path(const std::string& path) {
+  return quoted_up_to(path, kQuotedPathBytes);
+}
+
+const std::vector<BuiltIn>& built_in_scenarios() {
+  return kBuiltIns;
+}
+
+bool is_setting(const std::string& name) {
+  return std::any_of(std::begin(kSettings), std::end(kSettings),
+                     [&name](const Setting& setting) { return name == setting.name; });
+}
+
+bool setting_takes_value(const std::string& name) {
+  return std::any_of(std::begin(kSettings), std::end(kSettings), [&name](const Setting& setting) {
+    return name == setting.name && setting.takes_value;
+  });
+}
+
+void apply_setting(Scenario& scenario, const std::string& name, const std::string& value) {
+  apply(scenario, name, value, Includes());
 }
 
 LightSource::LightSource(const Scenario& scenario) : scenario_(scenario), random_(scenario.seed) {}

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "kernel_rules.h"
+
 namespace sim {
 
 // A bad option, value or scenario file line.
@@ -24,6 +26,8 @@ struct Scenario {
   bool device_bound = true;       // the driver directory links the device
   bool has_data_raw = true;       // the device offers the data_raw attribute
   std::string device = "1-0044";  // I2C device name, also the link's name
+  bool modular = false;           // the driver is a loadable module: a "module" link
+  ListingOrder listing_order = ListingOrder::kKernfs32;
 
   // Light: the raw count before noise, per read of data_raw.
   Shape shape = Shape::kSteady;
@@ -43,11 +47,19 @@ struct Scenario {
 
 // Applies one setting, as given on the command line without its leading
 // dashes ("noise", "1.5") or as a line of a scenario file ("noise 1.5").
-// A "scenario" setting applies a built-in scenario or a file in place.
+// A "scenario" setting applies a built-in scenario or a file in place; a
+// file named in a file is found beside it, and files may nest 8 deep but
+// never include one another in a loop.
 void apply_setting(Scenario& scenario, const std::string& name, const std::string& value);
 
-// True for settings that take a value.
+// Whether `name` is a setting, and whether it takes a value.
+bool is_setting(const std::string& name);
 bool setting_takes_value(const std::string& name);
+
+// `text` in quotes for a one-line message: at most a short prefix (40
+// bytes, 160 for a path), with bytes that are not printable shown as \xNN.
+std::string quoted(const std::string& text);
+std::string quoted_path(const std::string& path);
 
 // Named scenarios with their one-line descriptions, for --help.
 struct BuiltIn {

@@ -3,9 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <sstream>
 
@@ -16,17 +16,24 @@ namespace sim {
 namespace {
 
 constexpr char kSysfsRoot[] = "/sys/";
-constexpr char kAdapterDir[] = "devices/platform/i2c-sim/i2c-1";
+constexpr char kAdapterParent[] = "/sys/devices/platform/i2c-sim/i2c-";
+constexpr char kDefaultBus[] = "1";
+constexpr char kModuleDir[] = "/sys/module/isl29033";
 constexpr char kDeviceNameText[] = "isl29033\n";
-constexpr int kMaxBrightness = 255;
+constexpr char kModuleDriverLink[] = "i2c:isl29033";  // <bus>:<driver>, in the module's drivers/
+constexpr char kModuleState[] = "live\n";
+constexpr char kModuleRefcount[] = "0\n";
+constexpr std::uint64_t kMaxBrightness = 255;
 constexpr off_t kAttributeSize = 4096;  // what sysfs reports for every attribute
 constexpr mode_t kDirMode = S_IFDIR | 0755;
 constexpr mode_t kLinkMode = S_IFLNK | 0777;
 
 // Where the namespace takes this tree from: the device's own directories
-// live under /sys/devices/platform, the driver under /sys/bus.
+// live under /sys/devices/platform, the driver under /sys/bus, a loadable
+// driver's module under /sys/module.
 const std::vector<std::string> kMountedSubtrees = {"bus/i2c", "devices/platform/i2c-sim",
                                                    "devices/platform/leds"};
+constexpr char kModuleSubtree[] = "module/isl29033";
 
 SysfsTree& tree_of(fuse_req_t request) {
   return *static_cast<SysfsTree*>(fuse_req_userdata(request));
@@ -43,15 +50,32 @@ std::vector<std::string> components(const std::string& path) {
   return parts;
 }
 
-std::string trimmed(const std::string& text) {
-  const size_t end = text.find_last_not_of(" \t\n");
-  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+// The relative target sysfs gives a link in `from_dir` to `to`, both under /sys.
+std::string relative_link(const std::string& from_dir, const std::string& to) {
+  std::string target;
+  for (size_t i = 0; i < components(from_dir).size(); ++i) {
+    target += "../";
+  }
+  return target + to.substr(sizeof kSysfsRoot - 1);
+}
+
+// The device sits under its adapter, i2c-<bus> for a name "<bus>-<address>".
+std::string device_dir_path(const Scenario& scenario) {
+  const std::string& device = scenario.device;
+  const size_t digits = device.find_first_not_of("0123456789");
+  const bool named_by_bus = digits != 0 && digits != std::string::npos && device[digits] == '-';
+  const std::string bus = named_by_bus ? device.substr(0, digits) : kDefaultBus;
+  return kAdapterParent + bus + "/" + device;
 }
 
 }  // namespace
 
-const std::vector<std::string>& SysfsTree::mounted_subtrees() {
-  return kMountedSubtrees;
+std::vector<std::string> SysfsTree::mounted_subtrees() const {
+  std::vector<std::string> subtrees = kMountedSubtrees;
+  if (module_dir_ != 0 && scenario_.driver_loaded) {
+    subtrees.emplace_back(kModuleSubtree);
+  }
+  return subtrees;
 }
 
 SysfsTree::SysfsTree(Scenario& scenario, Output& output, bool trace)
@@ -59,44 +83,59 @@ SysfsTree::SysfsTree(Scenario& scenario, Output& output, bool trace)
   clock_gettime(CLOCK_REALTIME, &started_);
   add(0, "", Kind::kDir);  // FUSE_ROOT_ID, standing for /sys
 
-  const std::vector<std::string> driver = components(lightsensor::driver_dir_path().text);
-  fuse_ino_t dir = FUSE_ROOT_ID;
-  for (const std::string& part : driver) {
-    dir = add(dir, part, Kind::kDir);
+  // In the order the driver core makes them: links to the devices bound
+  // when the driver registers, the module link, then the driver's files.
+  const std::string driver_dir = lightsensor::driver_dir_path().text;
+  driver_dir_ = add_path(driver_dir);
+  device_link_ = add(driver_dir_, scenario_.device, Kind::kDeviceLink,
+                     relative_link(driver_dir, device_dir_path(scenario_)));
+  if (scenario_.modular) {
+    add(driver_dir_, lightsensor::kModuleLinkName, Kind::kLink,
+        relative_link(driver_dir, kModuleDir));
   }
-  driver_dir_ = dir;
-  // The link comes last in the listing, after the driver's own files.
-  add(driver_dir_, "bind", Kind::kBind);
   add(driver_dir_, "uevent", Kind::kUevent);
+  add(driver_dir_, "bind", Kind::kBind);
   add(driver_dir_, "unbind", Kind::kUnbind);
-  add(driver_dir_, scenario_.device, Kind::kDeviceLink);
 
-  dir = FUSE_ROOT_ID;
-  for (const std::string& part : components(std::string(kSysfsRoot) + kAdapterDir)) {
-    dir = add(dir, part, Kind::kDir);
-  }
-  device_dir_ = add(dir, scenario_.device, Kind::kDir);
-  add(device_dir_, "data_raw", Kind::kDataRaw);
-  add(device_dir_, "name", Kind::kName);
+  const fuse_ino_t device_dir = add_path(device_dir_path(scenario_));
+  add(device_dir, "name", Kind::kText, kDeviceNameText);
+  add(device_dir, "data_raw", Kind::kDataRaw);
 
-  const std::vector<std::string> led = components(lightsensor::kLedBrightnessPath);
-  dir = FUSE_ROOT_ID;
-  for (size_t i = 0; i + 1 < led.size(); ++i) {
-    dir = add(dir, led[i], Kind::kDir);
+  const std::string led_brightness = lightsensor::kLedBrightnessPath;
+  const fuse_ino_t led_dir = add_path(led_brightness.substr(0, led_brightness.rfind('/')));
+  add(led_dir, "brightness", Kind::kBrightness);
+  add(led_dir, "max_brightness", Kind::kText, std::to_string(kMaxBrightness) + "\n");
+
+  if (scenario_.modular) {
+    module_dir_ = add_path(kModuleDir);
+    const std::string drivers = std::string(kModuleDir) + "/drivers";
+    add(add_path(drivers), kModuleDriverLink, Kind::kLink, relative_link(drivers, driver_dir));
+    add(module_dir_, "holders", Kind::kDir);
+    add(module_dir_, "initstate", Kind::kText, kModuleState);
+    add(module_dir_, "refcnt", Kind::kText, kModuleRefcount);
+    add(module_dir_, "uevent", Kind::kUevent);
   }
-  add(dir, led.back(), Kind::kBrightness);
-  add(dir, "max_brightness", Kind::kMaxBrightness);
 }
 
 // Adds a node, or finds the directory of that name already there.
-fuse_ino_t SysfsTree::add(fuse_ino_t parent, const std::string& name, Kind kind) {
+fuse_ino_t SysfsTree::add(fuse_ino_t parent, const std::string& name, Kind kind,
+                          const std::string& text) {
   for (size_t i = 0; i < nodes_.size(); ++i) {
     if (parent != 0 && nodes_[i].parent == parent && nodes_[i].name == name) {
       return i + 1;
     }
   }
-  nodes_.push_back(Node{parent, name, kind});
+  nodes_.push_back(Node{parent, name, kind, text, ++clock_});
   return nodes_.size();
+}
+
+// Adds the directories of a path under /sys; returns the last.
+fuse_ino_t SysfsTree::add_path(const std::string& sysfs_path) {
+  fuse_ino_t dir = FUSE_ROOT_ID;
+  for (const std::string& part : components(sysfs_path)) {
+    dir = add(dir, part, Kind::kDir);
+  }
+  return dir;
 }
 
 const SysfsTree::Node* SysfsTree::node(fuse_ino_t ino) const {
@@ -108,9 +147,10 @@ bool SysfsTree::present(fuse_ino_t ino) const {
   if (n == nullptr) {
     return false;
   }
-  if ((ino == driver_dir_ && !scenario_.driver_loaded) ||
+  // The driver's attributes (data_raw) exist only while it is bound.
+  if (((ino == driver_dir_ || ino == module_dir_) && !scenario_.driver_loaded) ||
       (n->kind == Kind::kDeviceLink && !scenario_.device_bound) ||
-      (n->kind == Kind::kDataRaw && !scenario_.has_data_raw)) {
+      (n->kind == Kind::kDataRaw && (!scenario_.has_data_raw || !scenario_.device_bound))) {
     return false;
   }
   return n->parent == 0 || present(n->parent);
@@ -125,6 +165,23 @@ fuse_ino_t SysfsTree::child(fuse_ino_t parent, const std::string& name) const {
   return 0;
 }
 
+// The entries of a directory as the chosen kernel lists them.
+std::vector<ListedEntry> SysfsTree::listing(fuse_ino_t dir) const {
+  std::vector<const Node*> entries;
+  for (size_t i = 0; i < nodes_.size(); ++i) {
+    if (nodes_[i].parent == dir && present(i + 1)) {
+      entries.push_back(&nodes_[i]);
+    }
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const Node* a, const Node* b) { return a->created < b->created; });
+  std::vector<std::string> names;
+  for (const Node* entry : entries) {
+    names.push_back(entry->name);
+  }
+  return kernel_listing(names, scenario_.listing_order);
+}
+
 std::string SysfsTree::path(fuse_ino_t ino) const {
   const Node* n = node(ino);
   if (n == nullptr || n->parent == 0) {
@@ -133,12 +190,8 @@ std::string SysfsTree::path(fuse_ino_t ino) const {
   return path(n->parent) + "/" + n->name;
 }
 
-std::string SysfsTree::link_target() const {
-  std::string target;
-  for (size_t i = 0; i < components(lightsensor::driver_dir_path().text).size(); ++i) {
-    target += "../";
-  }
-  return target + kAdapterDir + "/" + scenario_.device;
+std::string SysfsTree::link_target(fuse_ino_t ino) const {
+  return node(ino)->text;
 }
 
 void SysfsTree::fill_stat(fuse_ino_t ino, struct stat& attributes) const {
@@ -154,12 +207,12 @@ void SysfsTree::fill_stat(fuse_ino_t ino, struct stat& attributes) const {
       attributes.st_nlink = 2;
       return;
     case Kind::kDeviceLink:
+    case Kind::kLink:
       attributes.st_mode = kLinkMode;
-      attributes.st_size = static_cast<off_t>(link_target().size());
+      attributes.st_size = static_cast<off_t>(link_target(ino).size());
       return;
     case Kind::kDataRaw:
-    case Kind::kName:
-    case Kind::kMaxBrightness: attributes.st_mode = S_IFREG | 0444; break;
+    case Kind::kText: attributes.st_mode = S_IFREG | 0444; break;
     case Kind::kBind:
     case Kind::kUnbind:
     case Kind::kUevent: attributes.st_mode = S_IFREG | 0200; break;
@@ -185,46 +238,47 @@ bool SysfsTree::produce(Kind kind, std::string& text) {
       trace("read " + std::to_string(light_.reads()) +
             " of data_raw: " + std::to_string(light_.count()));
       return true;
-    case Kind::kName: text = kDeviceNameText; return true;
     case Kind::kBrightness: text = std::to_string(scenario_.led_brightness) + "\n"; return true;
-    case Kind::kMaxBrightness: text = std::to_string(kMaxBrightness) + "\n"; return true;
-    default: text.clear(); return true;
+    default: return true;  // fixed texts are in place already
   }
 }
 
+// The LED core takes an unsigned decimal number and sets at most the
+// maximum brightness rather than refusing more.
+int SysfsTree::set_brightness(const std::string& text) {
+  std::uint64_t value = 0;
+  const int error = parse_kernel_ulong(text, kernel_long_bits(scenario_.listing_order), value);
+  if (error != 0) {
+    return error;
+  }
+  scenario_.led_brightness = static_cast<int>(std::min(value, kMaxBrightness));
+  trace("status:green brightness " + std::to_string(scenario_.led_brightness));
+  return 0;
+}
+
 int SysfsTree::consume(Kind kind, const std::string& text) {
-  const std::string word = trimmed(text);
   switch (kind) {
     case Kind::kBind:
-      if (word != scenario_.device) {
+      if (!sysfs_streq(text, scenario_.device)) {
         return ENODEV;
       }
       if (scenario_.device_bound) {
         return EBUSY;
       }
       scenario_.device_bound = true;
-      trace("bound " + word + " to " + lightsensor::kDriverName);
+      ++binding_;
+      nodes_[device_link_ - 1].created = ++clock_;
+      trace("bound " + scenario_.device + " to " + lightsensor::kDriverName);
       return 0;
     case Kind::kUnbind:
-      if (word != scenario_.device || !scenario_.device_bound) {
+      if (!sysfs_streq(text, scenario_.device) || !scenario_.device_bound) {
         return ENODEV;
       }
       scenario_.device_bound = false;
-      trace("unbound " + word + " from " + lightsensor::kDriverName);
+      ++binding_;
+      trace("unbound " + scenario_.device + " from " + lightsensor::kDriverName);
       return 0;
-    case Kind::kBrightness: {
-      char* end = nullptr;
-      const long value = std::strtol(word.c_str(), &end, 10);
-      if (word.empty() || *end != '\0') {
-        return EINVAL;
-      }
-      // The LED core clamps to max_brightness rather than refusing.
-      scenario_.led_brightness = static_cast<int>(value < 0                ? 0
-                                                  : value > kMaxBrightness ? kMaxBrightness
-                                                                           : value);
-      trace("status:green brightness " + std::to_string(scenario_.led_brightness));
-      return 0;
-    }
+    case Kind::kBrightness: return set_brightness(text);
     case Kind::kUevent: return 0;
     default: return EACCES;
   }
@@ -265,13 +319,17 @@ void SysfsTree::setattr(fuse_req_t request, fuse_ino_t ino, struct stat*, int,
   getattr(request, ino, file);
 }
 
+// A link found by a lookup just before an unbind still resolves, as the
+// kernel's node does while a path walk holds it; what lies beyond it is
+// gone (ENOENT).
 void SysfsTree::readlink(fuse_req_t request, fuse_ino_t ino) {
   SysfsTree& tree = tree_of(request);
-  if (!tree.present(ino) || tree.node(ino)->kind != Kind::kDeviceLink) {
+  const Node* n = tree.node(ino);
+  if (n == nullptr || (n->kind != Kind::kDeviceLink && n->kind != Kind::kLink)) {
     fuse_reply_err(request, EINVAL);
     return;
   }
-  fuse_reply_readlink(request, tree.link_target().c_str());
+  fuse_reply_readlink(request, tree.link_target(ino).c_str());
 }
 
 void SysfsTree::opendir(fuse_req_t request, fuse_ino_t ino, fuse_file_info* file) {
@@ -284,6 +342,10 @@ void SysfsTree::opendir(fuse_req_t request, fuse_ino_t ino, fuse_file_info* file
   fuse_reply_open(request, file);
 }
 
+// "." at 0 and ".." at 1, then the entries at their positions; each entry's
+// offset (d_off) is the position of the next one, the last one's is
+// kEndOfListing, and a listing resumed at an offset starts with the first
+// entry at or after it, as kernfs does.
 void SysfsTree::readdir(fuse_req_t request, fuse_ino_t ino, size_t size, off_t offset,
                         fuse_file_info*) {
   SysfsTree& tree = tree_of(request);
@@ -291,21 +353,28 @@ void SysfsTree::readdir(fuse_req_t request, fuse_ino_t ino, size_t size, off_t o
     fuse_reply_err(request, ENOENT);
     return;
   }
-  std::vector<std::pair<std::string, fuse_ino_t>> entries = {
-      {".", ino}, {"..", ino == FUSE_ROOT_ID ? ino : tree.node(ino)->parent}};
-  for (size_t i = 0; i < tree.nodes_.size(); ++i) {
-    if (tree.nodes_[i].parent == ino && tree.present(i + 1)) {
-      entries.emplace_back(tree.nodes_[i].name, i + 1);
-    }
+  struct Row {
+    std::string name;
+    fuse_ino_t ino;
+    std::uint32_t position;
+  };
+  std::vector<Row> rows = {{".", ino, 0},
+                           {"..", ino == FUSE_ROOT_ID ? ino : tree.node(ino)->parent, 1}};
+  for (const ListedEntry& entry : tree.listing(ino)) {
+    rows.push_back({entry.name, tree.child(ino, entry.name), entry.position});
   }
   std::vector<char> buffer(size);
   size_t used = 0;
-  for (size_t i = static_cast<size_t>(offset); i < entries.size(); ++i) {
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (offset >= static_cast<off_t>(kEndOfListing) || rows[i].position < offset) {
+      continue;
+    }
+    const std::uint32_t next = i + 1 < rows.size() ? rows[i + 1].position : kEndOfListing;
     struct stat attributes;
-    tree.fill_stat(entries[i].second, attributes);
+    tree.fill_stat(rows[i].ino, attributes);
     const size_t needed =
-        fuse_add_direntry(request, buffer.data() + used, size - used, entries[i].first.c_str(),
-                          &attributes, static_cast<off_t>(i + 1));
+        fuse_add_direntry(request, buffer.data() + used, size - used, rows[i].name.c_str(),
+                          &attributes, static_cast<off_t>(next));
     if (needed > size - used) {
       break;
     }
@@ -331,25 +400,43 @@ void SysfsTree::open(fuse_req_t request, fuse_ino_t ino, fuse_file_info* file) {
     return;
   }
   tree.trace("open " + tree.path(ino));
-  // Every read goes to this process, so offset 0 always produces anew.
+  // Every read comes here with its offset; nothing is cached.
   file->direct_io = 1;
   file->keep_cache = 0;
   file->fh = tree.next_handle_++;
-  tree.open_texts_[file->fh] = std::string();
+  OpenFile& opened = tree.open_files_[file->fh];
+  opened.binding = tree.binding_;
+  const Node* n = tree.node(ino);
+  if (n->kind == Kind::kText) {
+    opened.text = n->text;
+  }
   fuse_reply_open(request, file);
 }
 
+// Like the kernel's seq_file: a read at offset 0, or at any offset other
+// than where the last read stopped (a fresh descriptor's pread, an lseek),
+// produces the text anew and returns it from that offset; a read where the
+// last one stopped goes on in the same text.
 void SysfsTree::read(fuse_req_t request, fuse_ino_t ino, size_t size, off_t offset,
                      fuse_file_info* file) {
   SysfsTree& tree = tree_of(request);
-  std::string& text = tree.open_texts_[file->fh];
-  // Like sysfs: the text is produced at offset 0 and later reads continue in it.
-  if (offset == 0 && !tree.produce(tree.node(ino)->kind, text)) {
+  OpenFile& opened = tree.open_files_[file->fh];
+  const Kind kind = tree.node(ino)->kind;
+  // An unbound driver's attributes are gone, and so is every open file on them.
+  if (kind == Kind::kDataRaw && (opened.binding != tree.binding_ || !tree.present(ino))) {
+    tree.trace("read of data_raw after an unbind fails (ENODEV)");
+    fuse_reply_err(request, ENODEV);
+    return;
+  }
+  if ((offset == 0 || offset != opened.read_pos) && !tree.produce(kind, opened.text)) {
+    opened.text.clear();
     fuse_reply_err(request, EIO);
     return;
   }
-  const size_t start = std::min(text.size(), static_cast<size_t>(offset));
-  fuse_reply_buf(request, text.data() + start, std::min(size, text.size() - start));
+  const size_t start = std::min(opened.text.size(), static_cast<size_t>(offset));
+  const size_t length = std::min(size, opened.text.size() - start);
+  opened.read_pos = offset + static_cast<off_t>(length);
+  fuse_reply_buf(request, opened.text.data() + start, length);
 }
 
 void SysfsTree::write(fuse_req_t request, fuse_ino_t ino, const char* data, size_t size, off_t,
@@ -364,7 +451,7 @@ void SysfsTree::write(fuse_req_t request, fuse_ino_t ino, const char* data, size
 }
 
 void SysfsTree::release(fuse_req_t request, fuse_ino_t, fuse_file_info* file) {
-  tree_of(request).open_texts_.erase(file->fh);
+  tree_of(request).open_files_.erase(file->fh);
   fuse_reply_err(request, 0);
 }
 

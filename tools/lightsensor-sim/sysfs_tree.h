@@ -1,9 +1,13 @@
 // The simulated part of sysfs, served over FUSE: the isl29033 driver
-// directory with its device link, the device with data_raw, and the status
-// LED. Attributes behave like sysfs: every read at offset 0 produces the
-// text anew, a read can fail with EIO, and writing a device name to the
+// directory with its device link (and its module link when the driver is a
+// loadable module), the device with data_raw, the module's directory and
+// the status LED. It lists and reads like the device's kernel: directories
+// in kernfs order with the kernel's offsets, an attribute's text produced
+// for a read at offset 0 (or at any offset other than where the last read
+// stopped) and continued otherwise, and writing a device name to the
 // driver's bind/unbind files links or unlinks the device while the command
-// runs, as on the device.
+// runs; a descriptor left open on data_raw across an unbind fails with
+// ENODEV, as on the device.
 #ifndef LIGHTSENSOR_SIM_SYSFS_TREE_H
 #define LIGHTSENSOR_SIM_SYSFS_TREE_H
 
@@ -16,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel_rules.h"
 #include "output.h"
 #include "scenario.h"
 
@@ -26,41 +31,53 @@ class SysfsTree {
   SysfsTree(Scenario& scenario, Output& output, bool trace);
 
   // The subtrees (relative to /sys) that the namespace takes from this tree.
-  static const std::vector<std::string>& mounted_subtrees();
+  std::vector<std::string> mounted_subtrees() const;
 
   static const fuse_lowlevel_ops& operations();
 
  private:
   enum class Kind {
     kDir,
-    kDeviceLink,
+    kDeviceLink,  // comes and goes with bind and unbind
+    kLink,        // a fixed link: `text` is its target
     kDataRaw,
-    kName,
+    kText,  // a read-only attribute: `text` is what it reads
     kBind,
     kUnbind,
     kUevent,
-    kBrightness,
-    kMaxBrightness
+    kBrightness
   };
   struct Node {
     fuse_ino_t parent;
     std::string name;
     Kind kind;
+    std::string text;
+    std::uint64_t created;  // for the creation listing order
+  };
+  // An open attribute, as the kernel's seq_file keeps it.
+  struct OpenFile {
+    std::string text;      // the text last produced
+    off_t read_pos = 0;    // where the last read stopped
+    unsigned binding = 0;  // data_raw: the binding it was opened under
   };
 
-  fuse_ino_t add(fuse_ino_t parent, const std::string& name, Kind kind);
+  fuse_ino_t add(fuse_ino_t parent, const std::string& name, Kind kind,
+                 const std::string& text = std::string());
+  fuse_ino_t add_path(const std::string& sysfs_path);
   bool present(fuse_ino_t ino) const;
   const Node* node(fuse_ino_t ino) const;
   fuse_ino_t child(fuse_ino_t parent, const std::string& name) const;
+  std::vector<ListedEntry> listing(fuse_ino_t dir) const;
   void fill_stat(fuse_ino_t ino, struct stat& attributes) const;
   std::string path(fuse_ino_t ino) const;
-  std::string link_target() const;
+  std::string link_target(fuse_ino_t ino) const;
   void trace(const std::string& text);
 
-  // Produces an attribute's text for a read at offset 0; false means EIO.
+  // Produces an attribute's text; false means EIO.
   bool produce(Kind kind, std::string& text);
   // Takes a write to an attribute; returns 0 or an errno value.
   int consume(Kind kind, const std::string& text);
+  int set_brightness(const std::string& text);
 
   static void lookup(fuse_req_t request, fuse_ino_t parent, const char* name);
   static void getattr(fuse_req_t request, fuse_ino_t ino, fuse_file_info* file);
@@ -83,8 +100,11 @@ class SysfsTree {
   LightSource light_;
   std::vector<Node> nodes_;  // inode number = index + 1: small, as 32-bit readdir needs
   fuse_ino_t driver_dir_ = 0;
-  fuse_ino_t device_dir_ = 0;
-  std::map<std::uint64_t, std::string> open_texts_;  // per open file: the last text produced
+  fuse_ino_t device_link_ = 0;
+  fuse_ino_t module_dir_ = 0;
+  std::uint64_t clock_ = 0;  // counts creations
+  unsigned binding_ = 1;     // changes with every bind and unbind
+  std::map<std::uint64_t, OpenFile> open_files_;
   std::uint64_t next_handle_ = 1;
   timespec started_{};
 };

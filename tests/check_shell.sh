@@ -13,5 +13,6 @@ scripts=$(find . \( -path ./build -o -path ./.git -o -path ./.cache \) -prune -o
 # One argument per script; no name holds white space.
 # shellcheck disable=SC2086
 echo "shellcheck over $(echo "$scripts" | wc -l) scripts:" $scripts
+# -x follows the scripts' sourced files, named from the source root.
 # shellcheck disable=SC2086
-"$shellcheck" $scripts
+"$shellcheck" -x $scripts

@@ -34,15 +34,9 @@ fi
 
 [ -d "$kbuild" ] || { echo "kernel: $kbuild is missing (apt-get install linux-kbuild-6.1)" >&2; exit 1; }
 
-if [ "$(id -u)" -ne 0 ]; then
-  sudo=sudo
-else
-  sudo=
-fi
-if ! dpkg --print-foreign-architectures | grep -qx armhf; then
-  $sudo dpkg --add-architecture armhf
-fi
-$sudo apt-get -o DPkg::Lock::Timeout=600 update -qq
+# shellcheck source=tools/debian-armhf.sh
+. "$(dirname "$0")/debian-armhf.sh"
+enable_armhf_packages
 
 image=$(apt-cache search --names-only "$image_pattern" | cut -d' ' -f1 | sort -V | tail -n 1)
 if [ -z "$image" ]; then

@@ -4,6 +4,8 @@
 # kernel for the armhf-kernel tests (tools/fetch-armmp-kernel.sh, cached).
 # Run as root (or via sudo).
 set -eu
+# shellcheck source=tools/debian-armhf.sh
+. "$(dirname "$0")/debian-armhf.sh"
 
 packages="
   cmake ninja-build g++ pkg-config
@@ -26,17 +28,9 @@ done
 
 if [ -n "$missing" ]; then
   echo "setup: installing$missing"
-  if [ "$(id -u)" -ne 0 ]; then
-    sudo=sudo
-  else
-    sudo=
-  fi
   # The device's C and C++ runtimes as armhf packages: dpkg-shlibdeps reads
   # their symbols files for the dependencies of the device's tools package.
-  if ! dpkg --print-foreign-architectures | grep -qx armhf; then
-    $sudo dpkg --add-architecture armhf
-  fi
-  $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq
+  enable_armhf_packages
   # shellcheck disable=SC2086 # one word per package
   DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
     --no-install-recommends $missing

@@ -1,0 +1,17 @@
+# shellcheck shell=sh
+# Sourced by setup-debian.sh and fetch-armmp-kernel.sh: both change the
+# package system, as root or via sudo, and need Debian's armhf packages in
+# apt's view (the device's runtimes and its kind of kernel come from there).
+
+if [ "$(id -u)" -ne 0 ]; then
+  sudo=sudo
+else
+  sudo=
+fi
+
+enable_armhf_packages() {
+  if ! dpkg --print-foreign-architectures | grep -qx armhf; then
+    $sudo dpkg --add-architecture armhf
+  fi
+  $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq
+}

@@ -112,6 +112,7 @@ inline bool read_sample(int fd, int& value) {
 
 constexpr char kLedBrightnessPath[] = "/sys/devices/platform/leds/leds/status:green/brightness";
 constexpr int kLedRejectBrightness = 255;  // full scale does not count while the LED reads this
+constexpr int kLedMaxBrightness = 255;     // status:green's max_brightness
 
 enum class LedText { kUnopenable, kNoNumber, kNumber };
 

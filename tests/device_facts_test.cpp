@@ -31,6 +31,7 @@ TEST(DeviceFacts, LimitsAreTheDevicesOwn) {
   EXPECT_EQ(lightsensor::kPathBufferSize, 64u);
   EXPECT_EQ(lightsensor::kFullScale, 65535);
   EXPECT_EQ(lightsensor::kLedRejectBrightness, 255);
+  EXPECT_EQ(lightsensor::kLedMaxBrightness, 255);
   EXPECT_EQ(lightsensor::kSampleBytes, 5u);
   EXPECT_EQ(lightsensor::kSampleLimit, 20);
   EXPECT_EQ(lightsensor::kWindowLowPercent, 98);

@@ -13,12 +13,14 @@
 #include <iterator>
 #include <sstream>
 
+#include "device_facts.h"
+
 namespace sim {
 
 namespace {
 
-constexpr int kMaxCount = 65535;     // the ADC's full scale
-constexpr int kMaxBrightness = 255;  // status:green max_brightness
+constexpr int kMaxCount = lightsensor::kFullScale;
+constexpr int kMaxBrightness = lightsensor::kLedMaxBrightness;
 constexpr double kHundred = 100.0;
 
 const std::vector<BuiltIn> kBuiltIns = {

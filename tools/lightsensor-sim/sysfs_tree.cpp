@@ -23,7 +23,7 @@ constexpr char kDeviceNameText[] = "isl29033\n";
 constexpr char kModuleDriverLink[] = "i2c:isl29033";  // <bus>:<driver>, in the module's drivers/
 constexpr char kModuleState[] = "live\n";
 constexpr char kModuleRefcount[] = "0\n";
-constexpr std::uint64_t kMaxBrightness = 255;
+constexpr std::uint64_t kMaxBrightness = lightsensor::kLedMaxBrightness;
 constexpr off_t kAttributeSize = 4096;  // what sysfs reports for every attribute
 constexpr mode_t kDirMode = S_IFDIR | 0755;
 constexpr mode_t kLinkMode = S_IFLNK | 0777;
@@ -194,6 +194,16 @@ std::string SysfsTree::link_target(fuse_ino_t ino) const {
   return node(ino)->text;
 }
 
+bool SysfsTree::stat_or_reply_gone(fuse_req_t request, fuse_ino_t ino,
+                                   struct stat& attributes) const {
+  if (!present(ino)) {
+    fuse_reply_err(request, ENOENT);
+    return false;
+  }
+  fill_stat(ino, attributes);
+  return true;
+}
+
 void SysfsTree::fill_stat(fuse_ino_t ino, struct stat& attributes) const {
   attributes = {};
   attributes.st_ino = ino;
@@ -302,14 +312,10 @@ void SysfsTree::lookup(fuse_req_t request, fuse_ino_t parent, const char* name) 
 }
 
 void SysfsTree::getattr(fuse_req_t request, fuse_ino_t ino, fuse_file_info*) {
-  SysfsTree& tree = tree_of(request);
-  if (!tree.present(ino)) {
-    fuse_reply_err(request, ENOENT);
-    return;
-  }
   struct stat attributes;
-  tree.fill_stat(ino, attributes);
-  fuse_reply_attr(request, &attributes, 0);
+  if (tree_of(request).stat_or_reply_gone(request, ino, attributes)) {
+    fuse_reply_attr(request, &attributes, 0);
+  }
 }
 
 // Opening an attribute with O_TRUNC (a shell's "echo 255 > brightness")
@@ -385,12 +391,10 @@ void SysfsTree::readdir(fuse_req_t request, fuse_ino_t ino, size_t size, off_t o
 
 void SysfsTree::open(fuse_req_t request, fuse_ino_t ino, fuse_file_info* file) {
   SysfsTree& tree = tree_of(request);
-  if (!tree.present(ino)) {
-    fuse_reply_err(request, ENOENT);
+  struct stat attributes;
+  if (!tree.stat_or_reply_gone(request, ino, attributes)) {
     return;
   }
-  struct stat attributes;
-  tree.fill_stat(ino, attributes);
   const int access = file->flags & O_ACCMODE;
   const bool wants_read = access == O_RDONLY || access == O_RDWR;
   const bool wants_write = access == O_WRONLY || access == O_RDWR;

@@ -69,6 +69,8 @@ class SysfsTree {
   fuse_ino_t child(fuse_ino_t parent, const std::string& name) const;
   std::vector<ListedEntry> listing(fuse_ino_t dir) const;
   void fill_stat(fuse_ino_t ino, struct stat& attributes) const;
+  // Fills in a present node's attributes; answers ENOENT for one that is gone.
+  bool stat_or_reply_gone(fuse_req_t request, fuse_ino_t ino, struct stat& attributes) const;
   std::string path(fuse_ino_t ino) const;
   std::string link_target(fuse_ino_t ino) const;
   void trace(const std::string& text);

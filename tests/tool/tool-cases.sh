@@ -195,7 +195,7 @@ watch_ends_on_a_signal_after_its_summary() {
   done <<'CASES'
 INT|130|watch --interval 100|readings [1-9][0-9]*, failures 0, min 400, median 400, max 400
 TERM|143|watch --interval 100 --count 1000000|readings [1-9][0-9]*, failures 0, min 400, median 400, max 400
-INT|130|--json watch --interval 3600000|\{"summary":\{"readings":1,"failures":0,"min":400,"median":400,"max":400\}\}
+INT|130|--json watch --interval 3600000|\{"summary":\{"readings":1,"failures":0,"min":400,"median":400,"max":400,"full_scale_readings":0\}\}
 TERM|143|watch --interval 3600000 --count 2|readings 1, failures 0, min 400, median 400, max 400
 CASES
 }
@@ -248,8 +248,9 @@ full_scale_is_shown_as_full_scale() {
 read|$full|$full
 --json read|\{"raw":65535,"full_scale":true\}|\{"raw":65535,"full_scale":true\}
 watch --interval 100 --count 2|$time_re $full|readings 2, failures 0, min $full, median $full, max $full
---json watch --interval 100 --count 2|\{"time":"$time_re","raw":65535,"full_scale":true\}|\{"summary":\{"readings":2,"failures":0,"min":65535,"median":65535,"max":65535\}\}
+--json watch --interval 100 --count 2|\{"time":"$time_re","raw":65535,"full_scale":true\}|\{"summary":\{"readings":2,"failures":0,"min":65535,"median":65535,"max":65535,"full_scale_readings":2\}\}
 doctor|library reading +$full|verdict +readings work \(at full scale: saturated\)
+doctor|  samples +$full $full: settled at $full|verdict +readings work \(at full scale: saturated\)
 CASES
   # Below full scale nothing is flagged.
   sim "--value 400" "$tool" --json watch --interval 100 --count 1

@@ -197,13 +197,7 @@ std::string samples_text(const std::vector<Sample>& samples) {
   std::string text;
   for (const Sample& sample : samples) {
     text += text.empty() ? "" : ", ";
-    if (!sample.read) {
-      text += "failed (" + sample.error + ")";
-    } else if (sample.rejected_full_scale()) {
-      text += std::to_string(sample.parsed) + " rejected";
-    } else {
-      text += std::to_string(sample.parsed);
-    }
+    text += sample.text();
   }
   return text;
 }

@@ -84,13 +84,6 @@ std::string library_json(const LibraryReading& library) {
   return object.text();
 }
 
-std::string sample_text(const Sample& sample) {
-  if (!sample.read) {
-    return "failed (" + sample.error + ")";
-  }
-  return std::to_string(sample.parsed) + (sample.rejected_full_scale() ? " (rejected)" : "");
-}
-
 std::string log_text(const LibraryReading& library) {
   if (!library.log_seen) {
     return "(could not be caught)";
@@ -192,7 +185,7 @@ std::string doctor_text(const LibraryReading& library, const Inspection& found,
     if (!found.samples.empty()) {
       out += "  samples        ";
       for (const Sample& sample : found.samples) {
-        out += " " + sample_text(sample);
+        out += " " + sample.text();
       }
       out += formatted(": %s\n", look_end_text(found).c_str());
     }

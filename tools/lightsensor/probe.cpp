@@ -11,6 +11,7 @@
 #include "device_facts.h"
 #include "format.h"
 #include "lightsensor.h"
+#include "text.h"
 
 namespace tool {
 
@@ -118,6 +119,15 @@ void read_led(Inspection& found) {
 
 bool Sample::rejected_full_scale() const {
   return read && parsed == kFullScale && value == kNoSample;
+}
+
+std::string Sample::text() const {
+  if (!read) {
+    return "failed (" + error + ")";
+  }
+  // A negative count is the sensor's own text, not the library's -1.
+  const std::string count = parsed < 0 ? std::to_string(parsed) : reading_text(parsed);
+  return rejected_full_scale() ? count + " rejected" : count;
 }
 
 size_t longest_link_name() {

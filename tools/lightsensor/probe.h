@@ -25,6 +25,9 @@ struct Sample {
 
   bool usable() const { return value != -1; }
   bool rejected_full_scale() const;
+  // As the reports show it: the count, full scale named, a rejection or a
+  // failed read said for what it is.
+  std::string text() const;
 };
 
 // How the tool's own reading ended, by the library's rules.

@@ -170,9 +170,13 @@ struct Summary {
       high = value(sorted.back(), json);
     }
     if (json) {
+      // The numbers stay numbers; how many readings were at full scale says
+      // which of them are.
+      const long full_scale = std::count(settled.begin(), settled.end(), lightsensor::kFullScale);
       return formatted(
-          "{\"summary\":{\"readings\":%zu,\"failures\":%ld,\"min\":%s,\"median\":%s,\"max\":%s}}\n",
-          settled.size(), failures, low.c_str(), mid.c_str(), high.c_str());
+          "{\"summary\":{\"readings\":%zu,\"failures\":%ld,\"min\":%s,\"median\":%s,"
+          "\"max\":%s,\"full_scale_readings\":%ld}}\n",
+          settled.size(), failures, low.c_str(), mid.c_str(), high.c_str(), full_scale);
     }
     return formatted("readings %zu, failures %ld, min %s, median %s, max %s\n", settled.size(),
                      failures, low.c_str(), mid.c_str(), high.c_str());

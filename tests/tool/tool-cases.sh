@@ -215,17 +215,26 @@ on_terminal() {
 # none may be appended to the live bar. A line as the terminal shows it is
 # what follows its last carriage return. (Which of the two processes writes
 # first after a reading is a race the tool does not decide; what it decides
-# is that its bar never has a log line after it.)
+# is that its bar never has a log line after it.) Each row: the scenario,
+# the readings, the exit status, the log lines (one per reading that did
+# not settle) and the summary. A noisy lamp of seed 1 settles six times,
+# the bar showing, and then fails to settle twice.
 live_bar_makes_way_for_log_lines() {
   unstable='Did not get a stable value from the light sensor'
-  on_terminal --flicker 300:600 -- "$tool" watch --interval 100 --count 3
-  expect_status 1 "watch on a terminal, flickering"
-  awk '{ sub(/\r$/, ""); n = split($0, parts, "\r"); line = parts[n]; gsub(/\033\[K/, "", line);
-         print line }' "$work/tty" >"$work/out"
-  [ "$(grep -c "$unstable" "$work/out")" -eq 3 ] || fail "expected the log line of each reading"
-  [ "$(grep -c 'no settled reading' "$work/out")" -eq 3 ] || fail "expected a line for each reading"
-  ! grep -qE "\\[[.#]+\\].*$unstable" "$work/out" || fail "a log line joined the bar"
-  grep -qE 'readings 0, failures 3, min -, median -, max -$' "$work/out" || fail "no summary"
+  while IFS='|' read -r scenario count expected logged summary; do
+    # shellcheck disable=SC2086 # the field holds several options
+    on_terminal $scenario -- "$tool" watch --interval 100 --count "$count"
+    expect_status "$expected" "watch on a terminal, $scenario"
+    awk '{ sub(/\r$/, ""); n = split($0, parts, "\r"); line = parts[n]; gsub(/\033\[K/, "", line);
+           print line }' "$work/tty" >"$work/out"
+    [ "$(grep -c "$unstable" "$work/out")" -eq "$logged" ] ||
+      fail "$scenario: expected $logged log lines"
+    ! grep -qE "\\[[.#]+\\].*$unstable" "$work/out" || fail "$scenario: a log line joined the bar"
+    grep -qE "$summary\$" "$work/out" || fail "$scenario: no summary"
+  done <<'CASES'
+--flicker 300:600|3|1|3|readings 0, failures 3, min -, median -, max -
+--noise 30 --seed 1|8|0|2|readings 6, failures 2, min [0-9]+, median [0-9.]+, max [0-9]+
+CASES
 
   # Without log lines the bar is redrawn in place.
   on_terminal --value 400 -- "$tool" watch --interval 100 --count 3

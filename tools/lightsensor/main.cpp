@@ -27,8 +27,6 @@ namespace {
 
 using namespace tool;
 
-constexpr char kProgram[] = "lightsensor";
-
 int run_read(bool json) {
   const LibraryReading library = observe_reading();
   light_sensor_teardown();

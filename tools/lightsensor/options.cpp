@@ -10,7 +10,6 @@ namespace tool {
 
 namespace {
 
-constexpr char kProgram[] = "lightsensor";
 constexpr size_t kQuotedLength = 40;  // of a rejected argument, at most
 
 struct OptionSpec {

@@ -17,6 +17,9 @@
 
 namespace tool {
 
+// The program's name, as its messages and --help give it.
+constexpr char kProgram[] = "lightsensor";
+
 struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };

@@ -91,6 +91,16 @@ constexpr int kSampleLimit = 20;    // samples per reading, at most
 constexpr int kWindowLowPercent = 98;
 constexpr int kWindowHighPercent = 102;
 
+// Whether previous and current settle a reading. The window is taken around
+// the later sample, so the test is not symmetric: 100 then 103 settles, 103
+// then 100 does not. A negative current sample has an empty window, so an
+// unusable sample never completes a pair.
+inline bool is_stable(int previous, int current) {
+  const int low = current * kWindowLowPercent / 100;
+  const int high = current * kWindowHighPercent / 100;
+  return low <= previous && previous <= high;
+}
+
 // Takes one sample of data_raw through fd: at most 5 bytes, a rewind, the
 // text parsed as base 10. Returns false, with errno from the read, when the
 // read fails; then nothing else is done.

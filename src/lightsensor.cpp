@@ -65,15 +65,6 @@ int take_sample() {
   return validate_light_measure(value);
 }
 
-// The window is taken around the later sample, so the test is not symmetric:
-// 100 then 103 settles, 103 then 100 does not. A negative current sample has
-// an empty window, so an unusable sample never completes a pair.
-bool is_stable(int previous, int current) {
-  const int low = current * kWindowLowPercent / 100;
-  const int high = current * kWindowHighPercent / 100;
-  return low <= previous && previous <= high;
-}
-
 }  // namespace
 
 extern "C" {

@@ -13,6 +13,7 @@
 #include "doctor.h"
 #include "fake_platform.h"
 #include "lightsensor.h"
+#include "observe.h"
 #include "probe.h"
 
 namespace {
@@ -24,6 +25,7 @@ constexpr int kSteady = 100;
 
 // What the doctor makes of the device, the way `lightsensor doctor` runs.
 struct Report {
+  tool::LibraryReading library;
   tool::Inspection found;
   int reading = 0;
   tool::Diagnosis diagnosis;
@@ -62,14 +64,35 @@ class DoctorOnAModularDriver : public ::testing::Test {
     fake.attribute(data_raw(link), std::vector<fake::Sample>(8, fake::text(text)));
   }
 
-  static Report run_doctor() {
+  // The library's reading as the tool sees it on the device: what it logged
+  // and what it held open afterwards. The fake serves both, so they are
+  // taken from it rather than from the pipe and /proc/self/fd.
+  tool::LibraryReading library_reading() {
+    tool::LibraryReading library;
+    library.result = light_sensor_get_data_raw();
+    library.log_seen = true;
+    for (const fake::LogRecord& record : fake.logs()) {
+      library.log.push_back(record.text.substr(0, record.text.find('\n')));
+    }
+    const std::vector<fake::Event> opens = fake.events_of(fake::Call::kOpen);
+    library.holds = tool::LibraryReading::Holds::nothing;
+    if (fake.open_descriptors() != 0 && !opens.empty()) {
+      library.held_path = opens.back().path;
+      library.holds = library.held_path == kDriverDir ? tool::LibraryReading::Holds::directory
+                                                      : tool::LibraryReading::Holds::file;
+    }
+    return library;
+  }
+
+  Report run_doctor() {
     Report report;
-    report.found = tool::inspect();
-    report.reading = light_sensor_get_data_raw();
+    report.library = library_reading();
     light_sensor_teardown();
-    report.diagnosis = tool::diagnose(report.found, report.reading);
-    report.text = tool::doctor_text(report.found, report.diagnosis, report.reading);
-    report.json = tool::doctor_json(report.found, report.diagnosis, report.reading);
+    report.reading = report.library.result;
+    report.found = tool::inspect();
+    report.diagnosis = tool::diagnose(report.library, report.found);
+    report.text = tool::doctor_text(report.library, report.found, report.diagnosis);
+    report.json = tool::doctor_json(report.library, report.found, report.diagnosis);
     return report;
   }
 };

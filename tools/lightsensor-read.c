@@ -1,10 +1,18 @@
 /* lightsensor-read: take one settled reading and print it.
  *
- * Exit status 0 with the raw count on stdout, or 1 with a reason on stderr
- * when the library returns -1 (the library's own log message says more). */
+ * Exit status 0 with the raw count on stdout; 1 with a reason on stderr
+ * when the library returns -1 (the library's own log message says more);
+ * 3 with "write error: <reason>" on stderr when the count could not be
+ * written (stdout full, closed or broken), as a reading nobody received is
+ * no success. */
+#include <errno.h>
 #include <stdio.h>
+#include <string.h>
 
 #include "lightsensor.h"
+
+#define EXIT_NO_READING 1
+#define EXIT_WRITE_ERROR 3
 
 int main(void) {
   const int32_t raw = light_sensor_get_data_raw();
@@ -14,8 +22,12 @@ int main(void) {
         "lightsensor-read: no settled reading (sensor missing, unreadable or unstable; see the "
         "system log)\n",
         stderr);
-    return 1;
+    return EXIT_NO_READING;
   }
-  printf("%d\n", (int)raw);
+  /* fclose flushes: the write itself happens there when stdout is a file. */
+  if (printf("%d\n", (int)raw) < 0 || fclose(stdout) != 0) {
+    fprintf(stderr, "lightsensor-read: write error: %s\n", strerror(errno));
+    return EXIT_WRITE_ERROR;
+  }
   return 0;
 }

@@ -806,7 +806,7 @@ cli_watch_lines_and_summary() {
   sim --flicker 300:600 -- "$RUN" "$CLI" --json watch --interval 100 --count 2
   expect_status 1
   [ "$(grep -cE "^\\{\"time\":\"$time\",\"raw\":null\\}\$" "$work/out")" -eq 2 ] || fail "expected two JSON readings"
-  [ "$(tail -n 1 "$work/out")" = '{"summary":{"readings":0,"failures":2,"min":null,"median":null,"max":null}}' ] ||
+  [ "$(tail -n 1 "$work/out")" = '{"summary":{"readings":0,"failures":2,"min":null,"median":null,"max":null,"full_scale_readings":0}}' ] ||
     fail "bad JSON summary"
 }
 

@@ -736,7 +736,8 @@ void cli_doctor_takes_the_device_link_not_module(Case& c) {
   for (const std::string& part :
        {entries_json(), "\"device_link\":\"" + device_name(kBus) + "\"",
         "\"data_raw\":{\"path\":\"" + data_raw(kBus) +
-            "\",\"fits\":true,\"opens\":true,\"error\":null,\"samples\":[400,400,400]}",
+            "\",\"fits\":true,\"opens\":true,\"error\":null,\"samples\":[400,400],"
+            "\"ended\":\"settled\",\"result\":400}",
         "\"led\":{\"path\":\"" + kLedBrightness + "\",\"brightness\":0,\"error\":null}",
         std::string("\"reading\":400,\"ok\":true,\"problem\":null")}) {
     expect_contains(c, "lightsensor --json doctor", out, part);

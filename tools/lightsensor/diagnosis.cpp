@@ -17,91 +17,355 @@ std::string as_logged(const std::string& message) {
   return message.substr(0, message.find_last_not_of('\n') + 1);
 }
 
+std::string unstable_message() {
+  return as_logged(kUnstableMessage);
+}
+
 std::string logs_failed_open(const std::string& path) {
   return "logs \"" + as_logged(formatted(kOpenFailedMessage, path.c_str())) + "\" at LOG_ERR";
 }
 
-const Sample* failed_sample(const Inspection& found) {
-  for (const Sample& sample : found.samples) {
-    if (!sample.read) {
-      return &sample;
-    }
-  }
-  return nullptr;
+// The open-failure message up to the path it names.
+
+std::string open_failed_prefix() {
+  const std::string text = kOpenFailedMessage;
+  return text.substr(0, text.find("%s"));
 }
 
-bool saw_full_scale(const Inspection& found) {
-  for (const Sample& sample : found.samples) {
-    if (sample.read && sample.value == kFullScale) {
+std::string logged_open_failure(const LibraryReading& library) {
+  const std::string prefix = open_failed_prefix();
+  for (const std::string& message : library.log) {
+    if (message.rfind(prefix, 0) == 0) {
+      return message.substr(prefix.size());
+    }
+  }
+  return "";
+}
+
+bool logged_unstable(const LibraryReading& library) {
+  for (const std::string& message : library.log) {
+    if (message == unstable_message()) {
       return true;
     }
   }
   return false;
 }
 
+// The sample that made the tool's own reading end unusable: the failed read
+// among the last two samples, if any, else the last one.
+const Sample& ending_sample(const Inspection& found) {
+  const Sample& last = found.samples.back();
+  if (found.ended == LookEnd::two_unusable && last.read) {
+    const Sample& before = found.samples[found.samples.size() - 2];
+    if (!before.read) {
+      return before;
+    }
+  }
+  return last;
+}
+
+bool agrees(FailureSeen seen, Finding found) {
+  switch (seen) {
+    case FailureSeen::open_failed:
+      return found == Finding::no_driver_dir || found == Finding::driver_dir_unlistable ||
+             found == Finding::name_too_long || found == Finding::no_data_raw;
+    case FailureSeen::no_device_link:
+      return found == Finding::driver_dir_unlistable || found == Finding::no_device_link;
+    case FailureSeen::unusable_samples:
+      return found == Finding::read_fails || found == Finding::full_scale_rejected ||
+             found == Finding::reads_minus_one;
+    case FailureSeen::did_not_settle: return found == Finding::no_stable_pair;
+    case FailureSeen::unknown: return false;
+  }
+  return false;
+}
+
+std::string led_state(const Inspection& found) {
+  return found.led_readable ? "is at " + std::to_string(found.led_brightness) : "cannot be read";
+}
+
+// The finding as a cause, in the words the problem line uses.
+std::string finding_text(Finding what, const Inspection& found) {
+  switch (what) {
+    case Finding::no_driver_dir:
+      return "the driver directory " + found.driver_dir + " does not exist";
+    case Finding::driver_dir_unlistable:
+      return "the driver directory cannot be listed (" + found.driver_dir_error + ")";
+    case Finding::no_device_link:
+      return "no device is bound to the " + std::string(kDriverName) + " driver";
+    case Finding::name_too_long:
+      return "the device link name '" + found.device_link + "' is too long for the library (" +
+             std::to_string(found.device_link.size()) + " characters, at most " +
+             std::to_string(longest_link_name()) + ")";
+    case Finding::no_data_raw:
+      return "cannot open " + found.data_raw_path + " (" + found.data_raw_error + ")";
+    case Finding::read_fails:
+      return "reading " + found.data_raw_path + " fails (" + ending_sample(found).error + ")";
+    case Finding::full_scale_rejected:
+      return "the sensor is at full scale and the status LED " + led_state(found);
+    case Finding::reads_minus_one: return found.data_raw_path + " reads as -1";
+    case Finding::no_stable_pair: return "the samples did not settle";
+    case Finding::settles:
+      return "the sensor answering and settling at " + std::to_string(found.result);
+  }
+  return "";
+}
+
+// The finding as what a second look found, for a problem line that keeps
+// it apart from the failure itself.
+std::string look_phrase(Finding what, const Inspection& found) {
+  switch (what) {
+    case Finding::driver_dir_unlistable:
+      return "could not list the driver directory (" + found.driver_dir_error + ")";
+    case Finding::no_device_link:
+      return "found no device bound to the " + std::string(kDriverName) + " driver";
+    case Finding::no_data_raw:
+      return "could not open " + found.data_raw_path + " (" + found.data_raw_error + ")";
+    case Finding::full_scale_rejected:
+      return "found the sensor at full scale and the status LED " +
+             std::string(found.led_readable ? "at " + std::to_string(found.led_brightness)
+                                            : "unreadable");
+    case Finding::settles:
+      return "found the sensor answering and settling, so the failure was transient";
+    default: return "found that " + finding_text(what, found);
+  }
+}
+
+// What the library's evidence says ended the reading, as the first half of
+// a problem line.
+std::string seen_clause(FailureSeen seen, const LibraryReading& library) {
+  switch (seen) {
+    case FailureSeen::open_failed:
+      return "the library failed to open " + logged_open_failure(library) + " (it logged so)";
+    case FailureSeen::no_device_link:
+      return "the library found no device link and opened the driver directory in its place";
+    case FailureSeen::unusable_samples:
+      return "the reading ended on an unusable sample, not for want of settling (the library "
+             "logged no warning)";
+    case FailureSeen::did_not_settle: return "the samples did not settle (the library logged so)";
+    case FailureSeen::unknown: return "the reading failed";
+  }
+  return "";
+}
+
+std::string evidence_sentence(const LibraryReading& library) {
+  if (!library.log_seen) {
+    return "What the library logged during its reading could not be caught, so what ended it "
+           "is not known.";
+  }
+  std::string text = "During its reading the library logged ";
+  if (library.log.empty()) {
+    text += "nothing";
+  }
+  for (size_t i = 0; i < library.log.size(); ++i) {
+    text += (i == 0 ? "\"" : ", \"") + library.log[i] + "\"";
+  }
+  switch (library.holds) {
+    case LibraryReading::Holds::directory:
+      text += ", and then held a directory open in place of a sensor (" + library.held_path + ")";
+      break;
+    case LibraryReading::Holds::file:
+      text += ", and then held " + library.held_path + " open";
+      break;
+    case LibraryReading::Holds::nothing: text += ", and then held nothing open"; break;
+    case LibraryReading::Holds::unknown: break;
+  }
+  return text + ".";
+}
+
+std::string meaning_sentence(FailureSeen seen) {
+  switch (seen) {
+    case FailureSeen::open_failed: return " That is a failed open: nothing was read.";
+    case FailureSeen::no_device_link:
+      return " That is what it does when the driver directory lists no device link or cannot "
+             "be listed; every reading then returns -1 until light_sensor_teardown().";
+    case FailureSeen::unusable_samples:
+      return " So its first sample, or two in a row, were unusable: a failed read of data_raw, "
+             "or full scale while the status LED is at " +
+             std::to_string(kLedRejectBrightness) +
+             " or unreadable. A reading that does not settle logs \"" + unstable_message() + "\".";
+    case FailureSeen::did_not_settle:
+      return " So " + std::to_string(kSampleLimit) +
+             " samples brought no two consecutive ones within " +
+             std::to_string(kWindowHighPercent - 100) + "% of each other.";
+    case FailureSeen::unknown: return "";
+  }
+  return "";
+}
+
+std::string samples_text(const std::vector<Sample>& samples) {
+  std::string text;
+  for (const Sample& sample : samples) {
+    text += text.empty() ? "" : ", ";
+    text += sample.text();
+  }
+  return text;
+}
+
+std::string look_end_text(const Inspection& found) {
+  switch (found.ended) {
+    case LookEnd::settled: return "settled at " + std::to_string(found.result);
+    case LookEnd::first_unusable: return "the first sample was unusable";
+    case LookEnd::two_unusable: return "two unusable samples in a row ended it";
+    case LookEnd::no_stable_pair:
+      return "no stable pair in " + std::to_string(kSampleLimit) + " samples";
+    case LookEnd::not_taken: return "not taken";
+  }
+  return "";
+}
+
+std::string look_sentence(Finding what, const Inspection& found) {
+  const std::string look =
+      " A second look, taken by this tool right after through a descriptor "
+      "of its own, ";
+  switch (what) {
+    case Finding::no_driver_dir: return look + "found no directory " + found.driver_dir + ".";
+    case Finding::driver_dir_unlistable:
+      return look + "could not list " + found.driver_dir + " (" + found.driver_dir_error + ").";
+    case Finding::no_device_link:
+      return look + "listed " + found.driver_dir + " and found no device link in it.";
+    case Finding::name_too_long:
+      return look + "found the device link '" + found.device_link +
+             "', whose data_raw path needs " + std::to_string(found.data_raw_path.size() + 1) +
+             " bytes, more than the library's " + std::to_string(kPathBufferSize) +
+             "-byte path buffer.";
+    case Finding::no_data_raw:
+      return look + "could not open " + found.data_raw_path + " (" + found.data_raw_error + ").";
+    default:
+      return look + "read " + found.data_raw_path +
+             " as the library does: " + samples_text(found.samples) + "; " + look_end_text(found) +
+             ".";
+  }
+}
+
+// What follows from a cause both kinds of evidence agree on.
+std::string consequence_sentence(Finding what, const Inspection& found) {
+  switch (what) {
+    case Finding::no_driver_dir:
+      return " The " + std::string(kDriverName) + " driver is not loaded (or not on the " +
+             kBusName + " bus), so there is nothing to open: every reading " +
+             logs_failed_open(found.driver_dir) +
+             " and returns -1, and the next reading tries again.";
+    case Finding::driver_dir_unlistable:
+      return " The library then opens the driver directory itself instead of a sensor; every "
+             "reading returns -1 until light_sensor_teardown().";
+    case Finding::no_device_link:
+      return std::string(found.module_link ? " Its module link is never taken for a device." : "") +
+             " A device bound later is only found after light_sensor_teardown().";
+    case Finding::name_too_long:
+      return " Every reading logs a failed open of the part of the path that fits and returns -1.";
+    case Finding::no_data_raw:
+      return " The first device link, '" + found.device_link +
+             "', leads to no readable data_raw: every reading " +
+             logs_failed_open(found.data_raw_path) + " and returns -1.";
+    case Finding::read_fails:
+      return " The sensor does not answer every read: an unusable first sample, or two in a row, "
+             "end a reading with -1.";
+    case Finding::full_scale_rejected:
+      return " A full-scale sample (" + std::to_string(kFullScale) +
+             ") only counts while the status LED can be read and is not at " +
+             std::to_string(kLedRejectBrightness) +
+             ", so every reading returns -1 while the light saturates the sensor.";
+    case Finding::reads_minus_one: return " The library cannot tell that text from a failed read.";
+    case Finding::no_stable_pair:
+      return " The light flickers or changes faster than a reading can settle.";
+    case Finding::settles: return "";
+  }
+  return "";
+}
+
 }  // namespace
 
-Diagnosis diagnose(const Inspection& found, int reading) {
-  if (reading >= 0) {
-    return {};
+FailureSeen failure_seen(const LibraryReading& library) {
+  if (!library.log_seen) {
+    return FailureSeen::unknown;
   }
-  if (!found.driver_dir_listed && found.driver_dir_error == std::strerror(ENOENT)) {
-    return {"the driver directory " + found.driver_dir + " does not exist",
-            "The " + std::string(kDriverName) + " driver is not loaded (or not on the " + kBusName +
-                " bus), so there is nothing to open: every reading " +
-                logs_failed_open(found.driver_dir) +
-                " and returns -1, and the next reading tries again."};
+  if (!logged_open_failure(library).empty()) {
+    return FailureSeen::open_failed;
   }
+  if (logged_unstable(library)) {
+    return FailureSeen::did_not_settle;
+  }
+  if (!library.log.empty()) {
+    return FailureSeen::unknown;  // a message the library does not log: something else spoke
+  }
+  switch (library.holds) {
+    case LibraryReading::Holds::directory: return FailureSeen::no_device_link;
+    case LibraryReading::Holds::file: return FailureSeen::unusable_samples;
+    default: return FailureSeen::unknown;
+  }
+}
+
+Finding finding(const Inspection& found) {
   if (!found.driver_dir_listed) {
-    return {"the driver directory cannot be listed (" + found.driver_dir_error + ")",
-            "The library then opens the driver directory itself instead of a sensor; every "
-            "reading returns -1 until light_sensor_teardown()."};
+    return found.driver_dir_error == std::strerror(ENOENT) ? Finding::no_driver_dir
+                                                           : Finding::driver_dir_unlistable;
   }
   if (found.device_link.empty()) {
-    const std::string holds = found.module_link ? "Its directory holds no device link (its "
-                                                  "module link is never taken for one)"
-                                                : "Its directory holds no symbolic link";
-    return {"no device is bound to the " + std::string(kDriverName) + " driver",
-            holds +
-                ", so the library opens the driver directory itself, logs nothing, and every "
-                "reading returns -1 until light_sensor_teardown(); a device bound later is only "
-                "found after a teardown."};
+    return Finding::no_device_link;
   }
   if (!found.path_fits) {
-    return {"the device link name '" + found.device_link + "' is too long for the library (" +
-                std::to_string(found.device_link.size()) + " characters, at most " +
-                std::to_string(longest_link_name()) + ")",
-            "Its data_raw path would need " + std::to_string(found.data_raw_path.size() + 1) +
-                " bytes, more than the library's " + std::to_string(kPathBufferSize) +
-                "-byte path buffer: every reading logs a failed open and returns -1."};
+    return Finding::name_too_long;
   }
   if (!found.data_raw_opens) {
-    return {"cannot open " + found.data_raw_path + " (" + found.data_raw_error + ")",
-            "The first link in the driver directory, '" + found.device_link +
-                "', leads to no readable data_raw: every reading " +
-                logs_failed_open(found.data_raw_path) + " and returns -1."};
+    return Finding::no_data_raw;
   }
-  if (const Sample* failed = failed_sample(found)) {
-    return {"reading " + found.data_raw_path + " fails (" + failed->error + ")",
-            "The sensor does not answer every read: a failed read is an unusable sample, and "
-            "an unusable first sample or two in a row end a reading with -1."};
+  switch (found.ended) {
+    case LookEnd::settled: return Finding::settles;
+    case LookEnd::no_stable_pair: return Finding::no_stable_pair;
+    default: break;
   }
-  const std::string rejected = std::to_string(kLedRejectBrightness);
-  if (saw_full_scale(found) &&
-      (!found.led_readable || found.led_brightness == kLedRejectBrightness)) {
-    return {"the sensor is at full scale and the status LED " +
-                (found.led_readable ? "is at " + rejected : std::string("cannot be read")),
-            "A full-scale sample (" + std::to_string(kFullScale) +
-                ") only counts while the status LED can be read and is not at " + rejected +
-                ", so every reading returns -1 while the light saturates the sensor."};
+  const Sample& ended_on = ending_sample(found);
+  if (!ended_on.read) {
+    return Finding::read_fails;
   }
-  return {"the samples did not settle",
-          "The sensor opens and reads, but the library found no two consecutive samples within " +
-              std::to_string(kWindowHighPercent - 100) + "% of each other in " +
-              std::to_string(kSampleLimit) +
-              " samples (flickering or fast-changing light), or reads failed now and then; a "
-              "reading that does not settle is logged as \"" +
-              as_logged(kUnstableMessage) + "\"."};
+  return ended_on.rejected_full_scale() ? Finding::full_scale_rejected : Finding::reads_minus_one;
+}
+
+Diagnosis diagnose(const LibraryReading& library, const Inspection& found) {
+  if (library.result >= 0) {
+    return {};
+  }
+  const FailureSeen seen = failure_seen(library);
+  const Finding what = finding(found);
+  const std::string evidence = evidence_sentence(library) + meaning_sentence(seen);
+  const std::string look = look_sentence(what, found);
+  if (agrees(seen, what)) {
+    return {finding_text(what, found), evidence + look + consequence_sentence(what, found)};
+  }
+  if (what == Finding::settles) {
+    return {seen_clause(seen, library) + "; a second look " + look_phrase(what, found),
+            evidence + look +
+                " What ended the reading had passed by then; the next reading may well settle."};
+  }
+  return {seen_clause(seen, library) + "; a second look " + look_phrase(what, found),
+          evidence + look +
+              (seen == FailureSeen::unknown
+                   ? " That finding came after the failure and may not be what ended it."
+                   : " The two do not agree, so the second look's finding is not named as the "
+                     "cause of the failure.")};
+}
+
+const char* failure_seen_name(FailureSeen seen) {
+  switch (seen) {
+    case FailureSeen::unknown: return "unknown";
+    case FailureSeen::open_failed: return "open_failed";
+    case FailureSeen::no_device_link: return "no_device_link";
+    case FailureSeen::unusable_samples: return "unusable_samples";
+    case FailureSeen::did_not_settle: return "did_not_settle";
+  }
+  return "unknown";
+}
+
+const char* look_end_name(LookEnd ended) {
+  switch (ended) {
+    case LookEnd::not_taken: return "not_taken";
+    case LookEnd::settled: return "settled";
+    case LookEnd::first_unusable: return "first_unusable";
+    case LookEnd::two_unusable: return "two_unusable";
+    case LookEnd::no_stable_pair: return "no_stable_pair";
+  }
+  return "not_taken";
 }
 
 }  // namespace tool

@@ -1,12 +1,40 @@
-// Why a reading fails, from what the probe found on the device.
+// Why a reading failed, from two kinds of evidence kept apart: what the
+// library showed during its own reading (what it logged, what it held open
+// afterwards) and what the tool's second look found a moment later. A cause
+// is named when the two agree; when they differ, each is stated for what it
+// is, and nothing the library's evidence contradicts is blamed.
 #ifndef LIGHTSENSOR_TOOL_DIAGNOSIS_H
 #define LIGHTSENSOR_TOOL_DIAGNOSIS_H
 
 #include <string>
 
+#include "observe.h"
 #include "probe.h"
 
 namespace tool {
+
+// What ended the library's reading, as far as its own evidence tells.
+enum class FailureSeen {
+  unknown,           // its log could not be caught
+  open_failed,       // it logged "Failed to open '<path>"
+  no_device_link,    // it logged nothing and held a directory: the fallback
+  unusable_samples,  // it logged nothing and held data_raw: the first or two in a row unusable
+  did_not_settle,    // it logged "Did not get a stable value from the light sensor"
+};
+
+// What the second look found, the first thing of these that stops a reading.
+enum class Finding {
+  no_driver_dir,
+  driver_dir_unlistable,
+  no_device_link,
+  name_too_long,
+  no_data_raw,
+  read_fails,
+  full_scale_rejected,
+  reads_minus_one,
+  no_stable_pair,
+  settles,
+};
 
 // The cause in one line, and at length; both empty when nothing is wrong.
 struct Diagnosis {
@@ -16,9 +44,14 @@ struct Diagnosis {
   bool ok() const { return problem.empty(); }
 };
 
-// The first thing seen in `found` that makes a library reading of `reading`
-// fail; nothing when the reading worked, whatever else looks odd.
-Diagnosis diagnose(const Inspection& found, int reading);
+FailureSeen failure_seen(const LibraryReading& library);
+Finding finding(const Inspection& found);
+
+Diagnosis diagnose(const LibraryReading& library, const Inspection& found);
+
+// Names for the JSON output.
+const char* failure_seen_name(FailureSeen seen);
+const char* look_end_name(LookEnd ended);
 
 }  // namespace tool
 

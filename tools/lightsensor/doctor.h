@@ -1,20 +1,24 @@
-// `lightsensor doctor`: the probe's findings and the diagnosis, as text for
-// a person or as one JSON object.
+// `lightsensor doctor`: the library's reading as the tool saw it, the second
+// look at the device and the diagnosis, as text for a person or as one JSON
+// object.
 #ifndef LIGHTSENSOR_TOOL_DOCTOR_H
 #define LIGHTSENSOR_TOOL_DOCTOR_H
 
 #include <string>
 
 #include "diagnosis.h"
+#include "observe.h"
 #include "probe.h"
 
 namespace tool {
 
-std::string doctor_text(const Inspection& found, const Diagnosis& diagnosis, int reading);
-std::string doctor_json(const Inspection& found, const Diagnosis& diagnosis, int reading);
+std::string doctor_text(const LibraryReading& library, const Inspection& found,
+                        const Diagnosis& diagnosis);
+std::string doctor_json(const LibraryReading& library, const Inspection& found,
+                        const Diagnosis& diagnosis);
 
-// Probes, takes one library reading, diagnoses and prints; 0 when the
-// reading works, 1 when it fails.
+// Takes one library reading, then the second look; prints the report.
+// 0 when the reading works, 1 when it fails, 3 when the report is lost.
 int run_doctor(bool json);
 
 }  // namespace tool

@@ -10,14 +10,14 @@
 
 #include "device_facts.h"
 #include "format.h"
+#include "lightsensor.h"
+#include "text.h"
 
 namespace tool {
 
 namespace {
 
 using namespace lightsensor;
-
-constexpr int kSamplesShown = 3;
 
 std::string error_text(int error) {
   return std::strerror(error);
@@ -64,21 +64,45 @@ void list_driver_dir(Inspection& found) {
   closedir(dir);
 }
 
-// Samples data_raw the way the library does, through a descriptor of its own.
-void sample_data_raw(Inspection& found) {
+// One sample the library's way (read_sample), with the library's own
+// full-scale check, through its API.
+Sample take_sample(int fd) {
+  Sample sample;
+  sample.read = read_sample(fd, sample.parsed);
+  if (!sample.read) {
+    sample.error = error_text(errno);
+    return sample;
+  }
+  sample.value = validate_light_measure(sample.parsed);
+  return sample;
+}
+
+// A reading as the library takes one, every sample kept.
+void read_like_the_library(Inspection& found) {
   const int fd = open(found.data_raw_path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     found.data_raw_error = error_text(errno);
     return;
   }
   found.data_raw_opens = true;
-  for (int i = 0; i < kSamplesShown; ++i) {
-    Sample sample;
-    sample.read = read_sample(fd, sample.value);
-    if (!sample.read) {
-      sample.error = error_text(errno);
-    }
+  int previous = kNoSample;
+  for (int count = 1;; ++count) {
+    const Sample sample = take_sample(fd);
     found.samples.push_back(sample);
+    if (!sample.usable() && previous == kNoSample) {
+      found.ended = count == 1 ? LookEnd::first_unusable : LookEnd::two_unusable;
+      break;
+    }
+    if (is_stable(previous, sample.value)) {
+      found.ended = LookEnd::settled;
+      found.result = sample.value;
+      break;
+    }
+    if (count == kSampleLimit) {
+      found.ended = LookEnd::no_stable_pair;
+      break;
+    }
+    previous = sample.value;
   }
   close(fd);
 }
@@ -92,6 +116,19 @@ void read_led(Inspection& found) {
 }
 
 }  // namespace
+
+bool Sample::rejected_full_scale() const {
+  return read && parsed == kFullScale && value == kNoSample;
+}
+
+std::string Sample::text() const {
+  if (!read) {
+    return "failed (" + error + ")";
+  }
+  // A negative count is the sensor's own text, not the library's -1.
+  const std::string count = parsed < 0 ? std::to_string(parsed) : reading_text(parsed);
+  return rejected_full_scale() ? count + " rejected" : count;
+}
 
 size_t longest_link_name() {
   return kPathBufferSize - 1 - std::string(driver_dir_path().text).size() -
@@ -110,7 +147,9 @@ Inspection inspect() {
         compose_raw_attribute(path, static_cast<size_t>(dir_len), found.device_link.c_str());
     found.data_raw_path =
         found.driver_dir + formatted(kRawAttributeFormat, found.device_link.c_str());
-    sample_data_raw(found);
+    if (found.path_fits) {
+      read_like_the_library(found);
+    }
   }
   read_led(found);
   return found;

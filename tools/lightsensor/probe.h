@@ -1,7 +1,7 @@
-// The device as the library will see it: the driver directory as listed,
-// the device link the library takes, its data_raw and a few samples, the
-// status LED. Each step is taken by the tool itself, so that it can say
-// where a reading would go wrong.
+// The second look: after the library's reading, the tool takes the
+// library's steps itself (the driver directory as listed, the device link
+// the library takes, its data_raw) and reads the sensor the way the library
+// reads it, through a descriptor of its own, recording every sample.
 #ifndef LIGHTSENSOR_TOOL_PROBE_H
 #define LIGHTSENSOR_TOOL_PROBE_H
 
@@ -18,9 +18,25 @@ struct DirEntry {
 };
 
 struct Sample {
-  bool read = false;
-  int value = 0;
+  bool read = false;  // false: the read failed, with error
+  int parsed = 0;     // the text as the library parses it
+  int value = -1;     // after the library's full-scale check
   std::string error;
+
+  bool usable() const { return value != -1; }
+  bool rejected_full_scale() const;
+  // As the reports show it: the count, full scale named, a rejection or a
+  // failed read said for what it is.
+  std::string text() const;
+};
+
+// How the tool's own reading ended, by the library's rules.
+enum class LookEnd {
+  not_taken,       // data_raw did not open
+  settled,         // a stable pair: result holds the value
+  first_unusable,  // the first sample was unusable
+  two_unusable,    // two unusable samples in a row
+  no_stable_pair,  // the sample limit without a stable pair
 };
 
 struct Inspection {
@@ -34,7 +50,9 @@ struct Inspection {
   bool path_fits = true;
   bool data_raw_opens = false;
   std::string data_raw_error;
-  std::vector<Sample> samples;  // a few, taken the way the library takes them
+  std::vector<Sample> samples;  // the tool's own reading, sample by sample
+  LookEnd ended = LookEnd::not_taken;
+  int result = -1;
   bool led_readable = false;
   int led_brightness = 0;
   std::string led_error;

@@ -1,0 +1,241 @@
+// The lightsensor tool's diagnosis for evidence the simulator cannot stage
+// (what the library logged could not be caught; the device appeared between
+// the failure and the second look) and, over every pairing of the library's
+// evidence with a second look's finding, that the problem line never names a
+// cause that the library's own evidence contradicts.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "device.h"
+#include "diagnosis.h"
+
+namespace {
+
+using tool::Diagnosis;
+using tool::FailureSeen;
+using tool::Finding;
+using tool::Inspection;
+using tool::LibraryReading;
+using tool::LookEnd;
+using tool::Sample;
+using Holds = tool::LibraryReading::Holds;
+
+const std::string kDriverDir = device::kDriverDir;
+const std::string kDataRaw = device::data_raw(device::kSensorDevice);
+const std::string kLongLink = "1-0044-ambient-light-left";  // 25 characters: too long
+// A message of the library's as the tool catches it: without its newline.
+std::string as_caught(const std::string& message) {
+  return message.substr(0, message.size() - 1);
+}
+
+const std::string kUnstable = as_caught(device::kUnstableMessage);
+const std::string kOpenFailed = as_caught(device::open_failed(kDataRaw));
+
+LibraryReading library_saw(bool log_seen, std::vector<std::string> log, Holds holds) {
+  LibraryReading seen;
+  seen.result = -1;
+  seen.log_seen = log_seen;
+  seen.log = std::move(log);
+  seen.holds = holds;
+  seen.held_path = holds == Holds::directory ? kDriverDir : kDataRaw;
+  return seen;
+}
+
+Sample read_as(int value) {
+  Sample sample;
+  sample.read = true;
+  sample.parsed = value;
+  sample.value = value;
+  return sample;
+}
+
+Sample failed_read() {
+  Sample sample;
+  sample.error = "Input/output error";
+  return sample;
+}
+
+Inspection listed_device() {
+  Inspection found;
+  found.driver_dir = kDriverDir;
+  found.driver_dir_listed = true;
+  found.device_link = "1-0044";
+  found.data_raw_path = kDataRaw;
+  found.data_raw_opens = true;
+  found.led_readable = true;
+  return found;
+}
+
+// A second look that found `what`, staged as the probe records it.
+Inspection second_look(Finding what) {
+  Inspection found = listed_device();
+  switch (what) {
+    case Finding::no_driver_dir:
+    case Finding::driver_dir_unlistable:
+      found = Inspection{};
+      found.driver_dir = kDriverDir;
+      found.driver_dir_error =
+          what == Finding::no_driver_dir ? "No such file or directory" : "Permission denied";
+      break;
+    case Finding::no_device_link:
+      found.device_link.clear();
+      found.data_raw_path.clear();
+      found.data_raw_opens = false;
+      break;
+    case Finding::name_too_long:
+      found.device_link = kLongLink;
+      found.data_raw_path = device::data_raw(kLongLink);
+      found.path_fits = false;
+      found.data_raw_opens = false;
+      break;
+    case Finding::no_data_raw:
+      found.data_raw_opens = false;
+      found.data_raw_error = "No such file or directory";
+      break;
+    case Finding::read_fails:
+      found.samples = {failed_read()};
+      found.ended = LookEnd::first_unusable;
+      break;
+    case Finding::full_scale_rejected: {
+      Sample rejected = read_as(65535);
+      rejected.value = -1;
+      found.samples = {rejected};
+      found.ended = LookEnd::first_unusable;
+      found.led_brightness = 255;
+      break;
+    }
+    case Finding::reads_minus_one:
+      found.samples = {read_as(-1)};
+      found.ended = LookEnd::first_unusable;
+      break;
+    case Finding::no_stable_pair:
+      for (int i = 0; i < 20; ++i) {
+        found.samples.push_back(read_as(i % 2 == 0 ? 300 : 600));
+      }
+      found.ended = LookEnd::no_stable_pair;
+      break;
+    case Finding::settles:
+      found.samples = {read_as(400), read_as(400)};
+      found.ended = LookEnd::settled;
+      found.result = 400;
+      break;
+  }
+  return found;
+}
+
+const Finding kFindings[] = {Finding::no_driver_dir,       Finding::driver_dir_unlistable,
+                             Finding::no_device_link,      Finding::name_too_long,
+                             Finding::no_data_raw,         Finding::read_fails,
+                             Finding::full_scale_rejected, Finding::reads_minus_one,
+                             Finding::no_stable_pair,      Finding::settles};
+
+struct Evidence {
+  const char* name;
+  LibraryReading library;
+  FailureSeen seen;
+  // A problem line may only begin with one of these: the causes this
+  // evidence allows, or the library's own account of the failure.
+  std::vector<std::string> heads;
+};
+
+std::vector<Evidence> every_kind_of_evidence() {
+  return {
+      {"log not caught",
+       library_saw(false, {}, Holds::file),
+       FailureSeen::unknown,
+       {"the reading failed; a second look "}},
+      {"failed open logged",
+       library_saw(true, {kOpenFailed}, Holds::nothing),
+       FailureSeen::open_failed,
+       {"the driver directory ", "the device link name ", "cannot open ",
+        "the library failed to open "}},
+      {"nothing logged, directory held",
+       library_saw(true, {}, Holds::directory),
+       FailureSeen::no_device_link,
+       {"the driver directory cannot be listed", "no device is bound",
+        "the library found no device link"}},
+      {"nothing logged, data_raw held",
+       library_saw(true, {}, Holds::file),
+       FailureSeen::unusable_samples,
+       {"reading ", "the sensor is at full scale", std::string(kDataRaw) + " reads as -1",
+        "the reading ended on an unusable sample, not for want of settling"}},
+      {"unstable warning logged",
+       library_saw(true, {kUnstable}, Holds::file),
+       FailureSeen::did_not_settle,
+       {"the samples did not settle"}},
+      {"a message the library never logs",
+       library_saw(true, {"hello"}, Holds::file),
+       FailureSeen::unknown,
+       {"the reading failed; a second look "}},
+      {"nothing logged, descriptors unseen",
+       library_saw(true, {}, Holds::unknown),
+       FailureSeen::unknown,
+       {"the reading failed; a second look "}},
+  };
+}
+
+bool begins_with_one_of(const std::string& text, const std::vector<std::string>& heads) {
+  for (const std::string& head : heads) {
+    if (text.rfind(head, 0) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+TEST(ToolDiagnosis, NamesNoCauseTheLibrarysEvidenceContradicts) {
+  for (const Evidence& evidence : every_kind_of_evidence()) {
+    ASSERT_EQ(tool::failure_seen(evidence.library), evidence.seen) << evidence.name;
+    for (const Finding what : kFindings) {
+      const Inspection found = second_look(what);
+      ASSERT_EQ(tool::finding(found), what) << evidence.name;
+      const Diagnosis diagnosis = tool::diagnose(evidence.library, found);
+      EXPECT_TRUE(begins_with_one_of(diagnosis.problem, evidence.heads))
+          << evidence.name << ", finding " << static_cast<int>(what) << ": " << diagnosis.problem;
+      EXPECT_NE(diagnosis.explanation.find("A second look"), std::string::npos)
+          << evidence.name << ": the explanation keeps the second look apart";
+    }
+  }
+}
+
+TEST(ToolDiagnosis, StatesEachSideWhenTheyDiffer) {
+  const struct {
+    LibraryReading library;
+    Finding what;
+    std::string problem;
+  } cases[] = {
+      {library_saw(false, {}, Holds::file), Finding::settles,
+       "the reading failed; a second look found the sensor answering and settling, so the "
+       "failure was transient"},
+      {library_saw(false, {}, Holds::file), Finding::no_stable_pair,
+       "the reading failed; a second look found that the samples did not settle"},
+      {library_saw(true, {kOpenFailed}, Holds::nothing), Finding::settles,
+       "the library failed to open " + kDataRaw +
+           " (it logged so); a second look found the sensor answering and settling, so the "
+           "failure was transient"},
+      {library_saw(true, {}, Holds::directory), Finding::settles,
+       "the library found no device link and opened the driver directory in its place; a "
+       "second look found the sensor answering and settling, so the failure was transient"},
+      {library_saw(true, {}, Holds::file), Finding::no_data_raw,
+       std::string("the reading ended on an unusable sample, not for want of settling (the "
+                   "library logged no warning); a second look could not open ") +
+           kDataRaw + " (No such file or directory)"},
+      {library_saw(true, {kUnstable}, Holds::file), Finding::read_fails,
+       std::string("the samples did not settle (the library logged so); a second look found "
+                   "that reading ") +
+           kDataRaw + " fails (Input/output error)"},
+  };
+  for (const auto& test : cases) {
+    EXPECT_EQ(tool::diagnose(test.library, second_look(test.what)).problem, test.problem);
+  }
+}
+
+TEST(ToolDiagnosis, NothingIsWrongWhenTheReadingWorked) {
+  LibraryReading worked = library_saw(true, {}, Holds::file);
+  worked.result = 400;
+  EXPECT_TRUE(tool::diagnose(worked, second_look(Finding::read_fails)).ok());
+}
+
+}  // namespace

@@ -1,0 +1,363 @@
+#!/bin/sh
+# The lightsensor tool and lightsensor-read under careless and hostile use:
+# output that cannot be written, the diagnosis after a failed reading,
+# signals and the live bar of watch, full scale, the option grammar.
+#
+#   tool-cases.sh CASE
+#
+# Environment: SIM (lightsensor-sim), CLI (lightsensor), READ
+# (lightsensor-read), EMULATOR (the command that runs the target's programs;
+# empty on the host), CI.
+# Exits 77 (skipped) when the simulator cannot run here, except under
+# CI=true, where that is a failure.
+set -eu
+set -f
+
+case_name=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+data_raw=/sys/bus/i2c/drivers/isl29033/1-0044/data_raw
+time_re='[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}[+-][0-9]{4}'
+# Guards every run: a program that never ends fails its case instead of
+# holding up the suite.
+limit=60
+
+fail() {
+  printf 'FAIL: %s\n' "$*" >&2
+  for file in out err log; do
+    if [ -s "$work/$file" ]; then
+      printf -- '--- %s\n' "$file" >&2
+      cat "$work/$file" >&2
+    fi
+  done
+  exit 1
+}
+
+require_simulator() {
+  status=0
+  "$SIM" --check >/dev/null 2>"$work/why" || status=$?
+  why=$(cat "$work/why")
+  if [ "$status" -eq 0 ]; then
+    return
+  fi
+  [ "$status" -eq 77 ] || fail "lightsensor-sim --check failed with $status: $why"
+  [ "${CI:-}" != true ] || fail "under CI these tests must run: $why"
+  printf 'SKIP: %s\n' "$why"
+  exit 77
+}
+
+# $work/bin/lightsensor and $work/bin/lightsensor-read run the programs under
+# test, through the emulator where there is one, as one command a shell or
+# the simulator can exec.
+wrap() {
+  printf '#!/bin/sh\nexec %s '\''%s'\'' "$@"\n' "${EMULATOR:-}" "$2" >"$work/bin/$1"
+  chmod +x "$work/bin/$1"
+}
+mkdir "$work/bin"
+wrap lightsensor "$CLI"
+wrap lightsensor-read "$READ"
+tool=$work/bin/lightsensor
+
+# sim OPTIONS COMMAND...: COMMAND in the simulator with OPTIONS (one field
+# of blank-separated words); stdout in out, stderr in err, the library's log
+# in log, the exit status in $status.
+sim() {
+  sim_options=$1
+  shift
+  status=0
+  # shellcheck disable=SC2086 # the field holds several options
+  timeout "$limit" "$SIM" --log "$work/log" $sim_options -- "$@" </dev/null >"$work/out" \
+    2>"$work/err" || status=$?
+}
+
+# run COMMAND...: COMMAND outside the simulator, recorded as sim records it.
+run() {
+  status=0
+  timeout "$limit" "$@" </dev/null >"$work/out" 2>"$work/err" || status=$?
+}
+
+expect_status() {
+  [ "$status" -eq "$1" ] || fail "$2: expected exit status $1, got $status"
+}
+
+# expect_err CONTEXT TEXT: stderr is exactly one line, TEXT.
+expect_err() {
+  if [ "$(wc -l <"$work/err")" -ne 1 ] || [ "$(cat "$work/err")" != "$2" ]; then
+    fail "$1: expected exactly '$2' on stderr"
+  fi
+}
+
+# member NAME: the JSON string member NAME of the line in out, unescaped
+# enough for the texts compared here (they hold no quote or backslash).
+member() {
+  sed -n "s/.*\"$1\":\"\\([^\"]*\\)\".*/\\1/p" "$work/out"
+}
+
+# --- lost output -------------------------------------------------------------
+
+lost_output_is_a_write_error() {
+  while read -r sink redirect error; do
+    while IFS='|' read -r scenario program args; do
+      context="$program $args >$sink"
+      # shellcheck disable=SC2086 # the field holds several arguments
+      sim "$scenario" sh -c "exec \"\$@\" $redirect" sh "$work/bin/$program" $args
+      expect_status 3 "$context"
+      expect_err "$context" "$program: write error: $error"
+    done <<'CASES'
+--value 400|lightsensor|read
+--value 400|lightsensor|--json read
+--scenario unplugged|lightsensor|--json read
+--value 400|lightsensor|doctor
+--scenario flicker|lightsensor|--json doctor
+--value 400|lightsensor|watch --interval 100 --count 3
+--value 400|lightsensor|watch --interval 100
+--value 400|lightsensor|--json watch --interval 100
+--value 400|lightsensor|--help
+--value 400|lightsensor|--version
+--value 400|lightsensor-read|
+CASES
+  done <<'SINKS'
+/dev/full >/dev/full No space left on device
+closed >&- Bad file descriptor
+SINKS
+}
+
+# --- the diagnosis after a failed reading ------------------------------------
+
+# What the library showed during its reading (the "failure" it saw) and what
+# the problem line then says, for doctor and for read alike.
+diagnosis_tells_the_failure_from_the_second_look() {
+  transient='so the failure was transient'
+  unlogged='the reading ended on an unusable sample, not for want of settling (the library logged no warning)'
+  while IFS='|' read -r scenario failure problem; do
+    problem=$(printf '%s' "$problem" | sed -e "s/UNLOGGED/$unlogged/" -e "s/TRANSIENT/$transient/")
+    sim "$scenario" "$tool" --json doctor
+    expect_status 1 "$scenario: doctor"
+    [ "$(member failure)" = "$failure" ] ||
+      fail "$scenario: the library's failure is '$(member failure)', not '$failure'"
+    [ "$(member problem)" = "$problem" ] ||
+      fail "$scenario: the problem is '$(member problem)', not '$problem'"
+    sim "$scenario" "$tool" read
+    expect_status 1 "$scenario: read"
+    expect_err "$scenario: read" "lightsensor: no settled reading: $problem (see 'lightsensor doctor')"
+  done <<CASES
+--value 400 --fail-reads 1|unusable_samples|UNLOGGED; a second look found the sensor answering and settling, TRANSIENT
+--flicker 300:600 --fail-reads 1|unusable_samples|UNLOGGED; a second look found that the samples did not settle
+--value 400 --fail-reads 1,3,4|unusable_samples|reading $data_raw fails (Input/output error)
+--fail-rate 100|unusable_samples|reading $data_raw fails (Input/output error)
+--scenario glare|unusable_samples|the sensor is at full scale and the status LED is at 255
+--scenario flicker|did_not_settle|the samples did not settle
+--ramp 100:320:5|did_not_settle|the samples did not settle (the library logged so); a second look found the sensor answering and settling, TRANSIENT
+--scenario unplugged|no_device_link|no device is bound to the isl29033 driver
+--scenario no-driver|open_failed|the driver directory /sys/bus/i2c/drivers/isl29033 does not exist
+--scenario broken-link|open_failed|cannot open $data_raw (No such file or directory)
+--scenario long-name|open_failed|the device link name '1-0044-ambient-light-left' is too long for the library (25 characters, at most 24)
+CASES
+  # The text report keeps the two apart as well.
+  sim "--value 400 --fail-reads 1" "$tool" doctor
+  grep -qxE '  logged +nothing' "$work/out" || fail "doctor does not say the library logged nothing"
+  grep -qxE "  samples +400 400: settled at 400" "$work/out" || fail "doctor does not show the second look"
+}
+
+# A sensor whose reads fail now and then: a failed reading is blamed on
+# settling exactly when the library logged that it did not settle.
+flaky_failures_blame_only_what_was_logged() {
+  failures=0
+  for seed in $(seq 1 40); do
+    sim "--scenario flaky --seed $seed" "$tool" read
+    [ "$status" -eq 1 ] || continue
+    failures=$((failures + 1))
+    unstable=$(grep -c 'Did not get a stable value from the light sensor' "$work/log" || true)
+    if grep -q '^lightsensor: no settled reading: the samples did not settle' "$work/err"; then
+      [ "$unstable" -eq 1 ] || fail "seed $seed: blamed on settling, but the library logged no warning"
+    else
+      [ "$unstable" -eq 0 ] || fail "seed $seed: the library logged that it did not settle, unnamed"
+    fi
+  done
+  [ "$failures" -gt 0 ] || fail "no reading failed in 40 flaky runs: nothing was checked"
+}
+
+# --- signals and the terminal ------------------------------------------------
+
+# The signal is sent from inside the simulator once the first reading is
+# out, to the tool itself (exec'd in place of the shell that sends it).
+watch_ends_on_a_signal_after_its_summary() {
+  while IFS='|' read -r signal expected args summary; do
+    # shellcheck disable=SC2016,SC2086 # the script is for the inner shell; the field holds several arguments
+    sim "--value 400" sh -c '
+      out=$1 signal=$2
+      shift 2
+      (while [ ! -s "$out" ]; do sleep 0.05; done; kill -s "$signal" $$) &
+      exec "$@"' sh "$work/out" "$signal" "$tool" $args
+    expect_status "$expected" "SIG$signal"
+    tail -n 1 "$work/out" | grep -qxE "$summary" || fail "SIG$signal: no summary after the readings"
+  done <<'CASES'
+INT|130|watch --interval 100|readings [1-9][0-9]*, failures 0, min 400, median 400, max 400
+TERM|143|watch --interval 100 --count 1000000|readings [1-9][0-9]*, failures 0, min 400, median 400, max 400
+INT|130|--json watch --interval 3600000|\{"summary":\{"readings":1,"failures":0,"min":400,"median":400,"max":400,"full_scale_readings":0\}\}
+TERM|143|watch --interval 3600000 --count 2|readings 1, failures 0, min 400, median 400, max 400
+CASES
+}
+
+# on_terminal SIM_ARG...: the simulator and its command on a pseudo-terminal,
+# everything they write to it in tty, the exit status in $status.
+on_terminal() {
+  command="'$SIM'"
+  for arg in "$@"; do
+    command="$command '$arg'"
+  done
+  status=0
+  timeout "$limit" script -qec "$command" /dev/null </dev/null >"$work/tty" 2>&1 || status=$?
+}
+
+# On a terminal the simulator shows the library's log lines as they come;
+# none may be appended to the live bar. A line as the terminal shows it is
+# what follows its last carriage return. (Which of the two processes writes
+# first after a reading is a race the tool does not decide; what it decides
+# is that its bar never has a log line after it.) Each row: the scenario,
+# the readings, the exit status, the log lines (one per reading that did
+# not settle) and the summary. A noisy lamp of seed 1 settles six times,
+# the bar showing, and then fails to settle twice.
+live_bar_makes_way_for_log_lines() {
+  unstable='Did not get a stable value from the light sensor'
+  while IFS='|' read -r scenario count expected logged summary; do
+    # shellcheck disable=SC2086 # the field holds several options
+    on_terminal $scenario -- "$tool" watch --interval 100 --count "$count"
+    expect_status "$expected" "watch on a terminal, $scenario"
+    awk '{ sub(/\r$/, ""); n = split($0, parts, "\r"); line = parts[n]; gsub(/\033\[K/, "", line);
+           print line }' "$work/tty" >"$work/out"
+    [ "$(grep -c "$unstable" "$work/out")" -eq "$logged" ] ||
+      fail "$scenario: expected $logged log lines"
+    ! grep -qE "\\[[.#]+\\].*$unstable" "$work/out" || fail "$scenario: a log line joined the bar"
+    grep -qE "$summary\$" "$work/out" || fail "$scenario: no summary"
+  done <<'CASES'
+--flicker 300:600|3|1|3|readings 0, failures 3, min -, median -, max -
+--noise 30 --seed 1|8|0|2|readings 6, failures 2, min [0-9]+, median [0-9.]+, max [0-9]+
+CASES
+
+  # Without log lines the bar is redrawn in place.
+  on_terminal --value 400 -- "$tool" watch --interval 100 --count 3
+  expect_status 0 "watch on a terminal, steady"
+  [ "$(grep -c '\[' "$work/tty")" -eq 1 ] || fail "the bar was not redrawn on one line"
+  grep -q "$(printf '\r\033\\[K')" "$work/tty" || fail "the bar is never cleared"
+}
+
+# --- full scale --------------------------------------------------------------
+
+full_scale_is_shown_as_full_scale() {
+  full='65535 \(full scale\)'
+  while IFS='|' read -r args lines last; do
+    # shellcheck disable=SC2086 # the field holds several arguments
+    sim "--scenario saturated" "$tool" $args
+    expect_status 0 "$args"
+    [ "$(grep -cxE "$lines" "$work/out")" -ge 1 ] || fail "$args: no line matches '$lines'"
+    tail -n 1 "$work/out" | grep -qxE "$last" || fail "$args: the last line is not '$last'"
+  done <<CASES
+read|$full|$full
+--json read|\{"raw":65535,"full_scale":true\}|\{"raw":65535,"full_scale":true\}
+watch --interval 100 --count 2|$time_re $full|readings 2, failures 0, min $full, median $full, max $full
+--json watch --interval 100 --count 2|\{"time":"$time_re","raw":65535,"full_scale":true\}|\{"summary":\{"readings":2,"failures":0,"min":65535,"median":65535,"max":65535,"full_scale_readings":2\}\}
+doctor|library reading +$full|verdict +readings work \(at full scale: saturated\)
+doctor|  samples +$full $full: settled at $full|verdict +readings work \(at full scale: saturated\)
+CASES
+  # Below full scale nothing is flagged.
+  sim "--value 400" "$tool" --json watch --interval 100 --count 1
+  grep -qxE "\\{\"time\":\"$time_re\",\"raw\":400,\"full_scale\":false\\}" "$work/out" ||
+    fail "a reading below full scale is not flagged false"
+}
+
+# --- the option grammar ------------------------------------------------------
+
+# Rejections: exit 2, one line on stderr holding the text, nothing on stdout.
+# Each row is TEXT|ARGUMENT|ARGUMENT...; a watch row bounds the other option,
+# so that a value wrongly accepted ends in a few readings, not in the guard.
+options_share_one_grammar() {
+  needs_ms='--interval needs a whole number of milliseconds from 100 to 3600000, got'
+  needs_n='--count needs a whole number from 1 to 1000000, got'
+  while IFS= read -r row; do
+    IFS='|'
+    # shellcheck disable=SC2086 # the row is split at its bars
+    set -- $row
+    unset IFS
+    text=$1
+    shift
+    run "$tool" "$@"
+    expect_status 2 "$*"
+    [ "$(wc -l <"$work/err")" -eq 1 ] || fail "'$*': expected a one-line message"
+    grep -qF -- "$text" "$work/err" || fail "'$*': the message does not say '$text'"
+    [ ! -s "$work/out" ] || fail "'$*': expected nothing on stdout"
+  done <<CASES
+--interval is an option of 'watch', so it goes after it|--interval|500|watch
+--count is an option of 'watch', so it goes after it|--count=3|watch
+--count is an option of 'watch', not of 'read'|read|--count|3
+--interval is an option of 'watch', not of 'doctor'|doctor|--interval=500
+$needs_ms ' 500'|watch|--interval| 500|--count|1
+$needs_ms '+500'|watch|--interval|+500|--count|1
+$needs_ms '500 '|watch|--interval|500 |--count|1
+$needs_ms '-500'|watch|--interval|-500|--count|1
+$needs_ms '0x1f4'|watch|--interval|0x1f4|--count|1
+$needs_ms '5e2'|watch|--interval=5e2|--count|1
+$needs_ms '9223372036854775807'|watch|--interval|9223372036854775807|--count|1
+$needs_ms '3600001'|watch|--interval=3600001|--count|1
+$needs_ms '99'|watch|--interval|99|--count|1
+$needs_ms ''|watch|--interval=|--count|1
+$needs_n '1000001'|watch|--count|1000001|--interval|100
+$needs_n '0'|watch|--count=0|--interval|100
+$needs_n ''|watch|--count||--interval|100
+--interval needs a value|watch|--interval
+--json takes no value|--json=yes|read
+--help takes no value|--help=1
+unknown option '--bogus'|read|--bogus
+unknown option '--bogus'|read|--bogus=1
+unknown option '-x'|-x|read
+unknown command 'frob'|frob
+unexpected 'extra' after 'read'|read|extra
+no command given|--json
+CASES
+
+  # Accepted: both forms of a value, the bounds themselves, --json anywhere.
+  while IFS='|' read -r args readings; do
+    # shellcheck disable=SC2086 # the field holds several arguments
+    sim "--value 400" "$tool" $args
+    expect_status 0 "$args"
+    [ "$(grep -cE "^($time_re 400|\\{\"time\":\"$time_re\",\"raw\":400,\"full_scale\":false\\})\$" \
+      "$work/out")" -eq "$readings" ] || fail "$args: expected $readings readings"
+  done <<'CASES'
+watch --count=2 --interval=100|2
+watch --interval 100 --count 2|2
+watch --json --interval=100 --count=2|2
+--json watch --count 1 --interval 3600000|1
+watch --interval=0100 --count=02|2
+CASES
+}
+
+help_states_every_option_and_bound() {
+  run "$tool" --help
+  expect_status 0 "--help"
+  while IFS= read -r text; do
+    grep -qF -- "$text" "$work/out" || fail "--help does not say '$text'"
+  done <<'CASES'
+Usage: lightsensor [--json] COMMAND [OPTION]...
+  read 
+  watch [--interval MS] [--count N]
+  doctor 
+  --json 
+  --interval MS           watch: 100 to 3600000, default 1000
+  --count N               watch: 1 to 1000000, default: until interrupted
+  -h, --help 
+  --version 
+after '=' (--count=3)
+decimal digits only
+Exit status:
+  0  success
+  1  read: no settled reading
+  2  usage error
+  3  output could not be written
+  128+N  watch ended by signal N after its summary (130 SIGINT, 143 SIGTERM)
+CASES
+}
+
+[ "$case_name" = help_states_every_option_and_bound ] || require_simulator
+"$case_name"
+echo "PASS: $case_name"

@@ -1,0 +1,16 @@
+// The exit statuses of the lightsensor tool, as --help and the README list them.
+#ifndef LIGHTSENSOR_TOOL_STATUS_H
+#define LIGHTSENSOR_TOOL_STATUS_H
+
+namespace tool {
+
+constexpr int kExitOk = 0;
+constexpr int kExitNoReading =
+    1;                         // read: none settled; watch: none of them; doctor: one would fail
+constexpr int kExitUsage = 2;  // the command line is wrong
+constexpr int kExitWriteError = 3;    // output was lost: stdout full, closed or broken
+constexpr int kExitSignalBase = 128;  // watch ended by signal N exits 128 + N
+
+}  // namespace tool
+
+#endif  // LIGHTSENSOR_TOOL_STATUS_H

@@ -13,35 +13,11 @@ set -eu
 set -f
 
 case_name=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=tests/cases-common.sh
+. "$(dirname "$0")/../cases-common.sh"
 
 driver_dir=/sys/bus/i2c/drivers/isl29033
 ident='probe\[[0-9]+\]'
-
-fail() {
-  printf 'FAIL: %s\n' "$*" >&2
-  for file in out err log; do
-    if [ -s "$work/$file" ]; then
-      printf -- '--- %s\n' "$file" >&2
-      cat "$work/$file" >&2
-    fi
-  done
-  exit 1
-}
-
-require_simulator() {
-  status=0
-  "$SIM" --check >/dev/null 2>"$work/why" || status=$?
-  why=$(cat "$work/why")
-  if [ "$status" -eq 0 ]; then
-    return
-  fi
-  [ "$status" -eq 77 ] || fail "lightsensor-sim --check failed with $status: $why"
-  [ "${CI:-}" != true ] || fail "under CI these tests must run: $why"
-  printf 'SKIP: %s\n' "$why"
-  exit 77
-}
 
 # sim [OPTION]... -- COMMAND...: stdout in out, stderr in err, log and trace
 # in log, the exit status in $status.

@@ -14,38 +14,14 @@ set -eu
 set -f
 
 case_name=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=tests/cases-common.sh
+. "$(dirname "$0")/../cases-common.sh"
 
 data_raw=/sys/bus/i2c/drivers/isl29033/1-0044/data_raw
 time_re='[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}[+-][0-9]{4}'
 # Guards every run: a program that never ends fails its case instead of
 # holding up the suite.
 limit=60
-
-fail() {
-  printf 'FAIL: %s\n' "$*" >&2
-  for file in out err log; do
-    if [ -s "$work/$file" ]; then
-      printf -- '--- %s\n' "$file" >&2
-      cat "$work/$file" >&2
-    fi
-  done
-  exit 1
-}
-
-require_simulator() {
-  status=0
-  "$SIM" --check >/dev/null 2>"$work/why" || status=$?
-  why=$(cat "$work/why")
-  if [ "$status" -eq 0 ]; then
-    return
-  fi
-  [ "$status" -eq 77 ] || fail "lightsensor-sim --check failed with $status: $why"
-  [ "${CI:-}" != true ] || fail "under CI these tests must run: $why"
-  printf 'SKIP: %s\n' "$why"
-  exit 77
-}
 
 # $work/bin/lightsensor and $work/bin/lightsensor-read run the programs under
 # test, through the emulator where there is one, as one command a shell or

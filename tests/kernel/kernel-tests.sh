@@ -124,9 +124,8 @@ simulated_listing() {
   status=0
   "$SIM" "$@" -- "$EMULATOR" -L "$TARGET_ROOT" "$LISTER" "$driver_dir" \
     </dev/null >"$output" 2>"$output.err" || status=$?
-  if [ "$status" -eq 77 ] && grep -q '^lightsensor-sim: cannot run here: ' "$output.err"; then
-    skip "$(sed -n 's/^lightsensor-sim: //p' "$output.err")"
-  fi
+  unavailable=$(grep -m 1 '^lightsensor-sim: cannot run here: ' "$output.err" || true)
+  [ "$status" -ne 77 ] || [ -z "$unavailable" ] || skip "$unavailable"
   [ "$status" -eq 0 ] || fail "lightsensor-sim $* listing $driver_dir: status $status;" \
     "stderr: $(cat "$output.err")"
 }

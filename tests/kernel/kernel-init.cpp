@@ -35,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,7 @@ constexpr unsigned char kRegMode = 0x02;
 constexpr int kModeFlicker = 0x1;
 
 constexpr char kCli[] = "/bin/lightsensor";
+constexpr char kLister[] = "/bin/dir-listing";
 constexpr int kChildTimeoutMs = 60000;
 constexpr int kKernelErrLevel = 3;  // KERN_ERR and worse fail a case
 
@@ -324,9 +326,9 @@ std::vector<Entry> list_driver_dir() {
   return entries;
 }
 
-std::string device_name(int bus) {
+std::string device_name(int bus, int address = kSensorAddress) {
   char name[16];
-  std::snprintf(name, sizeof name, "%d-%04x", bus, kSensorAddress);
+  std::snprintf(name, sizeof name, "%d-%04x", bus, address);
   return name;
 }
 
@@ -399,10 +401,10 @@ bool load_module(Case* c, const char* path, const char* params) {
 }
 
 // A testbed of its own for each case: the module loaded anew, its status
-// LED off, no sensor yet.
-bool fresh_testbed(Case& c, Linkage linkage) {
-  return unload_testbed(c) &&
-         load_module(&c, kTestbedPath, linkage == Linkage::builtin ? "builtin=1" : "");
+// LED off, no sensor yet; params adds the module's own (e.g. "buses=16").
+bool fresh_testbed(Case& c, Linkage linkage, const std::string& params = "") {
+  const std::string all = (linkage == Linkage::builtin ? "builtin=1 " : "") + params;
+  return unload_testbed(c) && load_module(&c, kTestbedPath, all.c_str());
 }
 
 bool set_register(Case& c, int bus, unsigned char reg, int value) {
@@ -783,6 +785,107 @@ void cli_doctor_names_an_unbound_device(Case& c) {
   c.expect(json.log.empty() && text.log.empty(), "the library logged for an unbound device");
 }
 
+// --- the driver directory's listings, for the simulator ---------------------
+
+// dir-listing's lines, "<name> <type> <offset>", without the offsets.
+std::vector<std::string> names_and_types(const std::vector<std::string>& lines) {
+  std::vector<std::string> entries;
+  for (const std::string& line : lines) {
+    entries.push_back(line.substr(0, line.rfind(' ')));
+  }
+  return entries;
+}
+
+// The kernel's rules the comparison stands on: "." and ".." first, then
+// bind, unbind and uevent as files, the device's link and, for a loadable
+// driver, the module link, and nothing else.
+bool expect_driver_entries(Case& c, const std::vector<std::string>& listed, Linkage linkage,
+                           const std::string& device) {
+  const bool dots_first = listed.size() >= 2 && listed[0] == ". dir" && listed[1] == ".. dir";
+  std::vector<std::string> expected = {"bind reg", "unbind reg", "uevent reg", device + " lnk"};
+  if (linkage == Linkage::modular) {
+    expected.push_back("module lnk");
+  }
+  std::vector<std::string> rest(listed.begin() + (dots_first ? 2 : 0), listed.end());
+  std::sort(rest.begin(), rest.end());
+  std::sort(expected.begin(), expected.end());
+  return c.expect(dots_first && rest == expected,
+                  "with " + device + " bound the driver directory lists '" + joined(listed, ", ") +
+                      "', expected '. dir', '.. dir' and then '" + joined(expected, "', '") +
+                      "' in some order");
+}
+
+bool first_link_is_module(const std::vector<std::string>& listed) {
+  const std::string link = " lnk";
+  for (const std::string& entry : listed) {
+    if (entry.size() > link.size() &&
+        entry.compare(entry.size() - link.size(), link.size(), link) == 0) {
+      return entry == "module" + link;
+    }
+  }
+  return false;
+}
+
+const char* linkage_name(Linkage linkage) {
+  return linkage == Linkage::modular ? "modular" : "builtin";
+}
+
+// Binds one device at the address, lists the driver directory with
+// dir-listing and notes the listing as
+//   listing <modular|builtin> <device> <line>|<line>|...
+// for the host to list the simulator's directory alike, then removes the
+// device again. module_first tells whether the module link came before the
+// device's.
+bool record_listing(Case& c, Linkage linkage, int bus, int address, bool& module_first) {
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "%#x", address);
+  const std::string device = device_name(bus, address);
+  if (!write_or_fail(c, bus_file(bus, "new_device"), std::string("isl29033 ") + hex)) {
+    return false;
+  }
+  const Run listed = run({kLister, kDriverDir});
+  c.note(std::string("listing ") + linkage_name(linkage) + " " + device + " " +
+         joined(listed.out, "|"));
+  const std::vector<std::string> entries = names_and_types(listed.out);
+  const bool ok =
+      expect_status(c, kLister, listed, 0) && expect_driver_entries(c, entries, linkage, device);
+  module_first = first_link_is_module(entries);
+  return write_or_fail(c, bus_file(bus, "delete_device"), hex) && ok;
+}
+
+// Every name of a sensor at 0x44 or 0x45 on buses 0-15, one at a time, with
+// the driver loaded as a module; two with it registered like a built-in.
+void driver_directory_listings_recorded(Case& c) {
+  constexpr int kBuses = 16;  // the testbed's most
+  constexpr int kAddresses[] = {0x44, 0x45};
+  if (!fresh_testbed(c, Linkage::modular, "buses=" + std::to_string(kBuses))) {
+    return;
+  }
+  std::vector<std::string> module_first;
+  for (const int address : kAddresses) {
+    for (int bus = 0; bus < kBuses; ++bus) {
+      bool first = false;
+      if (!record_listing(c, Linkage::modular, bus, address, first)) {
+        return;
+      }
+      if (first) {
+        module_first.push_back(device_name(bus, address));
+      }
+    }
+  }
+  c.note("module is the first link for " + std::to_string(module_first.size()) + " of " +
+         std::to_string(kBuses * std::size(kAddresses)) + " devices: " + joined(module_first, " "));
+  if (!fresh_testbed(c, Linkage::builtin)) {
+    return;
+  }
+  for (const int bus : {1, 2}) {
+    bool first = false;
+    if (!record_listing(c, Linkage::builtin, bus, kSensorAddress, first)) {
+      return;
+    }
+  }
+}
+
 struct CaseEntry {
   const char* name;
   void (*body)(Case&);
@@ -810,6 +913,7 @@ const CaseEntry kCases[] = {
     {"cli_read_json_names_an_unbound_device", cli_read_json_names_an_unbound_device},
     {"cli_doctor_takes_the_device_link_not_module", cli_doctor_takes_the_device_link_not_module},
     {"cli_doctor_names_an_unbound_device", cli_doctor_names_an_unbound_device},
+    {"driver_directory_listings_recorded", driver_directory_listings_recorded},
 };
 
 // --- the system -------------------------------------------------------------

@@ -7,10 +7,17 @@
 #                                              has a summary and one result
 #                                              for each CASE and no other
 #   kernel-tests.sh result CONSOLE_LOG CASE    passes when CASE passed
+#   kernel-tests.sh listings CONSOLE_LOG CASE  passes when the simulator lists
+#                                              the driver directory as CASE
+#                                              recorded the kernel listing it,
+#                                              for every device it recorded
 #
 # Environment: QEMU, KERNEL, INITRAMFS, BOOT_TIMEOUT (seconds), SKIP_REASON
-# (set when this machine cannot run the tests), CI. A test that cannot run
-# exits 77 (skipped) with the reason, except under CI=true, where it fails.
+# (set when this machine cannot run the tests), CI; for listings also SIM
+# (the simulator), LISTER (the ARM dir-listing), EMULATOR and TARGET_ROOT
+# (qemu-arm and the ARM libraries it runs LISTER with). A test that cannot
+# run exits 77 (skipped) with the reason, except under CI=true, where it
+# fails.
 set -eu
 
 mode=$1
@@ -22,11 +29,13 @@ fail() {
   exit 1
 }
 
-if [ -n "${SKIP_REASON:-}" ]; then
-  [ "${CI:-}" != true ] || fail "under CI the kernel tests must run: $SKIP_REASON"
-  printf 'SKIP: %s\n' "$SKIP_REASON"
+skip() {
+  [ "${CI:-}" != true ] || fail "under CI the kernel tests must run: $*"
+  printf 'SKIP: %s\n' "$*"
   exit 77
-fi
+}
+
+[ -z "${SKIP_REASON:-}" ] || skip "$SKIP_REASON"
 
 # The protocol's lines, whatever the kernel printed before them on a line.
 protocol() {
@@ -90,8 +99,77 @@ result() {
   esac
 }
 
+driver_dir=/sys/bus/i2c/drivers/isl29033
+
+# The devices the listing case lists with the driver loaded as a module:
+# every bus of the testbed (0-15) at each of two addresses.
+modular_devices() {
+  for address in 0044 0045; do
+    bus=0
+    while [ "$bus" -lt 16 ]; do
+      echo "modular $bus-$address"
+      bus=$((bus + 1))
+    done
+  done
+}
+
+# The simulator's listing of its driver directory with DEVICE bound, by the
+# same dir-listing the kernel's was taken with.
+simulated_listing() {
+  linkage=$1
+  device=$2
+  output=$3
+  set -- --device "$device"
+  [ "$linkage" != modular ] || set -- --modular "$@"
+  status=0
+  "$SIM" "$@" -- "$EMULATOR" -L "$TARGET_ROOT" "$LISTER" "$driver_dir" \
+    </dev/null >"$output" 2>"$output.err" || status=$?
+  unavailable=$(grep -m 1 '^lightsensor-sim: cannot run here: ' "$output.err" || true)
+  [ "$status" -ne 77 ] || [ -z "$unavailable" ] || skip "$unavailable"
+  [ "$status" -eq 0 ] || fail "lightsensor-sim $* listing $driver_dir: status $status;" \
+    "stderr: $(cat "$output.err")"
+}
+
+listings() {
+  case_name=$1
+  [ -f "$log" ] || fail "no console log at $log: the boot test did not run"
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  protocol | sed -n "s/^KTEST note $case_name listing //p" >"$work/recorded"
+
+  # Every device the case is meant to list, each once, and a built-in one.
+  cut -d ' ' -f 1,2 "$work/recorded" | sort >"$work/listed"
+  modular_devices | sort >"$work/meant"
+  missing=$(comm -23 "$work/meant" "$work/listed" | tr '\n' ' ')
+  twice=$(uniq -d "$work/listed" | tr '\n' ' ')
+  [ -z "$missing$twice" ] || fail "$case_name recorded no listing for: ${missing:-none};" \
+    "more than one for: ${twice:-none}"
+  grep -q '^builtin ' "$work/listed" || fail "$case_name recorded no built-in listing"
+
+  differ=0
+  module_first=0
+  while read -r linkage device entries; do
+    printf '%s\n' "$entries" | tr '|' '\n' >"$work/kernel"
+    simulated_listing "$linkage" "$device" "$work/simulator"
+    if ! diff -u --label "the kernel's ($linkage, $device bound)" --label "the simulator's" \
+      "$work/kernel" "$work/simulator"; then
+      differ=$((differ + 1))
+    fi
+    if [ "$linkage" = modular ] && [ "$(grep -m 1 ' lnk ' "$work/kernel" | cut -d ' ' -f 1)" = module ]; then
+      module_first=$((module_first + 1))
+    fi
+  done <"$work/recorded"
+
+  total=$(wc -l <"$work/recorded")
+  [ "$differ" -eq 0 ] || fail "the simulator lists $differ of $total driver directories" \
+    "differently from the kernel (name type d_off, in readdir's order; diffs above)"
+  echo "PASS: the simulator lists all $total driver directories as the kernel did" \
+    "(module the first link in $module_first of the modular ones)"
+}
+
 case "$mode" in
   boot) boot "$@" ;;
   result) result "$1" ;;
+  listings) listings "$1" ;;
   *) fail "unknown mode '$mode'" ;;
 esac

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Install layout: the library, its header, a pkg-config file and a CMake
 # package, all below GNUInstallDirs locations and DESTDIR-aware. Each file
 # belongs to the component named after the Debian package that ships it:

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Compile and link flags of the shipped library, in one place.
 include(GNUInstallDirs)
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installing and packaging: install rules, then Debian packages of them for
 # the architecture being built (armhf on the device, the host's own
 # architecture otherwise), split as Debian splits a library:

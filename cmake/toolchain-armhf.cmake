@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # 32-bit ARM Linux, hard-float EABI, glibc: the device.
 # Debian's cross toolchain (g++-arm-linux-gnueabihf) defaults to ARMv7-A,
 # Thumb-2, VFPv3-D16 and the hard-float calling convention.

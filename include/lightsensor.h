@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * liblightsensor: a settled raw reading from the ambient light sensor.
  *

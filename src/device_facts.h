@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The device as the library knows it: where the sensor and the green status
 // LED live in sysfs, the texts read and logged, the limits, and the rules by
 // which the library finds the sensor, takes a sample and reads the LED.

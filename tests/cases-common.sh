@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # shellcheck shell=sh
 # Sourced by the case scripts that run programs inside lightsensor-sim: a
 # scratch directory for one case, and the two ways a case ends early.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The device as the tests use it: the facts of src/device_facts.h, which
 // the library shares, in the forms the tests compare with (strings, paths
 // of any length, formatted log lines). device_facts_test.cpp holds every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The device's facts as the library and every test take them from
 // src/device_facts.h, held against the device's own paths, texts and limits,
 // written out here literally. The other tests compare with what the header

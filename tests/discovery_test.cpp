@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Finding, opening and closing the sensor.
 #include <dirent.h>
 

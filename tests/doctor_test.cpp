@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lightsensor tool's doctor on a driver built as a loadable module: the
 // driver directory also lists a "module" link, which the doctor shows and,
 // like the library, passes over. Run through the fake platform, so that the

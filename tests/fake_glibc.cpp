@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The glibc functions the library imports, defined by the test executable
 // and exported, so that the dynamic linker binds the library's calls here.
 // A call on anything the fake platform serves (a path under /sys, or a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scripted platform: a /sys tree whose attributes behave like sysfs,
 // planned faults, and the record of every call served. The glibc functions
 // that hand calls to it are in fake_glibc.cpp.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A scripted stand-in for the part of the platform the library touches.
 //
 // The test executable defines the glibc functions the library imports

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every platform call the library makes, failed in turn.
 //
 // One fixed host session (init, readings among them a full-scale one and one

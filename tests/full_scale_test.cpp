@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The full-scale check against the green status LED.
 #include <climits>
 #include <optional>

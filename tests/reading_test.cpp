@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Settled readings: sampling, parsing, the stability window, the limits.
 #include <string>
 #include <utility>

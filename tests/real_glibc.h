@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The glibc definitions behind the ones the test executable makes, for the
 // fake platform's own use of the real files, descriptors and streams.
 #ifndef LIGHTSENSOR_TESTS_REAL_GLIBC_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared set-up for the tests that drive the built library through the fake
 // platform: a fixture that checks, after every test, what must hold whatever
 // the test did, and helpers to script the sensor.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A million readings in one process, through the fake platform: what the
 // process holds (open descriptors, resident memory) and the descriptor the
 // library reads from must be the same at the end as at the start.

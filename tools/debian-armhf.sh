@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # shellcheck shell=sh
 # Sourced by setup-debian.sh and fetch-armmp-kernel.sh: both change the
 # package system, as root or via sudo, and need Debian's armhf packages in

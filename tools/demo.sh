@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Demo: builds the host tree, then runs the lightsensor tool against a
 # simulated sensor: a few seconds of watching the light fade at dusk, then
 # a flickering lamp and an unbound device, with what the library logs.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Fetches the device's kind of kernel for the kernel tests: Debian's newest
 # 32-bit ARM multiplatform kernel (linux-image-6.1.0-NN-armmp) and the headers
 # to build the test module against, unpacked into a cache and reused:

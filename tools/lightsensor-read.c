@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* lightsensor-read: take one settled reading and print it.
  *
  * Exit status 0 with the raw count on stdout; 1 with a reason on stderr

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Installs what building and testing liblightsensor needs on Debian 12,
 # skipping whatever is installed already, then fetches the device's kind of
 # kernel for the armhf-kernel tests (tools/fetch-armmp-kernel.sh, cached).

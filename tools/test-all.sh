@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Every test of liblightsensor: the library on the host (with memcheck,
 # static analysis and the simulator), under the sanitizers, fuzzed, on the
 # ARM target under qemu-arm, and on Debian's 32-bit ARM kernel under

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The full-scale check against arbitrary LED brightness text, against the
 // rules of "%d" formatted input, with the LED's stream failing to open or to
 // read now and then.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Discovery over a driver directory listing with arbitrary entry names and
 // types: the library opens exactly the composed path of the first device
 // link (a link not named "module"), or the directory itself, never a cut

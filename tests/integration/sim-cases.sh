@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Integration cases: the library and the lightsensor tool on a simulated
 # device, through the kernel's real directory listing, open, read and lseek.
 #

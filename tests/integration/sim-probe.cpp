@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sim-probe: a host of liblightsensor driven step by step from the command
 // line, for tests that run it inside lightsensor-sim. It opens the log the
 // way a service on the device does, so the library's messages must arrive

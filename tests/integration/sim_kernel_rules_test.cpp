@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The kernel's rules as the simulator implements them, held against what
 // was measured on the device's 32-bit kernel and read from the kernel's
 // sources: the listing order of a driver directory, and the number parser

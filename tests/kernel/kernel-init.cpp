@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // kernel-init: PID 1 of the initramfs booted on Debian's 32-bit ARM kernel
 // under qemu-system-arm. It mounts the kernel's filesystems, serves /dev/log,
 // loads i2c-dev and the project's testbed module (emulated I2C buses with

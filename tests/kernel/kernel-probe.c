@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* kernel-probe: a host of liblightsensor driven step by step from the command
  * line, for the cases run on the real ARM kernel. Built twice: kernel-probe
  * opens the log the way a service on the device does

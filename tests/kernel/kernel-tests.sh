@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # The host side of the kernel tests: boots Debian's 32-bit ARM kernel once
 # under qemu-system-arm with the tests' initramfs, whose init runs every
 # case and reports on the console, then reads each case's result back.

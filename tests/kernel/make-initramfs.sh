@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Packs the initramfs of the kernel tests: the given ARM files at their
 # places, the shared libraries they need (NEEDED, recursively, and the
 # program interpreter) from the target's library directory, and empty

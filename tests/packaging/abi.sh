@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # The library's exported interface, recorded with libabigail.
 #   abi.sh check BASELINE TYPED_LIB SHIPPED_LIB
 #   abi.sh record BASELINE TYPED_LIB

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Builds the C and the C++ host against the staged install, through
 # pkg-config or through find_package, and runs them (under the emulator
 # when cross-compiling). The hosts must record the library by its bare file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the library's calls of interest one at a time on a steady simulated
 // sensor (footprint.sh runs it inside lightsensor-sim) and reports, for
 // each, the heap allocations made while it ran and a pair of marker system

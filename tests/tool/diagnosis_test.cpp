@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lightsensor tool's diagnosis for evidence the simulator cannot stage
 // (what the library logged could not be caught; the device appeared between
 // the failure and the second look) and, over every pairing of the library's

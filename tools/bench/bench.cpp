@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a reading costs, next to the least any code could spend on the same
 // files: the settled reading of a steady sensor against two bare
 // read/lseek/strtol rounds on its data_raw, and the full-scale check against

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A sensor and a status LED where the library looks for them, made of
 // tmpfs files and seen by this process only: the benchmark runs the real
 // library against real files, with the same system calls as on the device,

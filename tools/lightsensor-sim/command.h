@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // COMMAND runs in a PID namespace of its own, as the only child of a small
 // init process that the simulator forks. Whatever ends the simulator ends
 // COMMAND and everything it started: the init process dies with the

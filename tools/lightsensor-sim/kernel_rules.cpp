@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "kernel_rules.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the device's kernel names, orders and parses what sysfs serves: the
 // listing order of a kernfs directory and the number parser behind
 // attributes such as the LED's brightness. The simulator follows these

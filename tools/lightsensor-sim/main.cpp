@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // lightsensor-sim: runs a command in a private mount namespace in which the
 // ambient light sensor, its driver directory and the status LED exist as the
 // library expects them on the device, served by a FUSE filesystem, with a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "namespace.h"
 
 #include <dirent.h>

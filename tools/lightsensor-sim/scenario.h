@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the simulated device looks like and what light it sees.
 #ifndef LIGHTSENSOR_SIM_SCENARIO_H
 #define LIGHTSENSOR_SIM_SCENARIO_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulated part of sysfs, served over FUSE: the isl29033 driver
 // directory with its device link (and its module link when the driver is a
 // loadable module), the device with data_raw, the module's directory and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The system log socket (/dev/log) of the namespace: receives what the
 // library and the command send with syslog(3) and shows each message the
 // way a syslog daemon would, with facility and priority decoded.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Why a reading failed, from two kinds of evidence kept apart: what the
 // library showed during its own reading (what it logged, what it held open
 // afterwards) and what the tool's second look found a moment later. A cause

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // printf into a string: the tool's texts made with the library's own
 // formats (paths, log messages).
 #ifndef LIGHTSENSOR_TOOL_FORMAT_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // lightsensor: read, watch and diagnose the ambient light sensor through
 // liblightsensor, the way a host program on the device does.
 

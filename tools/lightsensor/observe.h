@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One reading by the library, and what the tool can see of it happening.
 //
 // The library says no more than -1, but it logs under the host's own log

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Standard output with its failures kept. A reading nobody received is not
 // a success: a full disk, a closed descriptor or a broken file must end in a
 // message and a status of their own, never in exit 0 with nothing written.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The second look: after the library's reading, the tool takes the
 // library's steps itself (the driver directory as listed, the device link
 // the library takes, its data_raw) and reads the sensor the way the library

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exit statuses of the lightsensor tool, as --help and the README list them.
 #ifndef LIGHTSENSOR_TOOL_STATUS_H
 #define LIGHTSENSOR_TOOL_STATUS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the tool's text output shows a raw reading.
 #ifndef LIGHTSENSOR_TOOL_TEXT_H
 #define LIGHTSENSOR_TOOL_TEXT_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `lightsensor watch`: a reading per interval until the count or a signal.
 #ifndef LIGHTSENSOR_TOOL_WATCH_H
 #define LIGHTSENSOR_TOOL_WATCH_H

@@ -188,9 +188,15 @@ on_terminal() {
   timeout "$limit" script -qec "$command" /dev/null </dev/null >"$work/tty" 2>&1 || status=$?
 }
 
+# The terminal's lines in out, each as it shows: what follows the last
+# carriage return, without the sequences that erase the line.
+terminal_lines() {
+  awk '{ sub(/\r$/, ""); n = split($0, parts, "\r"); line = parts[n]; gsub(/\033\[K/, "", line);
+         print line }' "$work/tty" >"$work/out"
+}
+
 # On a terminal the simulator shows the library's log lines as they come;
-# none may be appended to the live bar. A line as the terminal shows it is
-# what follows its last carriage return. (Which of the two processes writes
+# none may be appended to the live bar. (Which of the two processes writes
 # first after a reading is a race the tool does not decide; what it decides
 # is that its bar never has a log line after it.) Each row: the scenario,
 # the readings, the exit status, the log lines (one per reading that did
@@ -202,8 +208,7 @@ live_bar_makes_way_for_log_lines() {
     # shellcheck disable=SC2086 # the field holds several options
     on_terminal $scenario -- "$tool" watch --interval 100 --count "$count"
     expect_status "$expected" "watch on a terminal, $scenario"
-    awk '{ sub(/\r$/, ""); n = split($0, parts, "\r"); line = parts[n]; gsub(/\033\[K/, "", line);
-           print line }' "$work/tty" >"$work/out"
+    terminal_lines
     [ "$(grep -c "$unstable" "$work/out")" -eq "$logged" ] ||
       fail "$scenario: expected $logged log lines"
     ! grep -qE "\\[[.#]+\\].*$unstable" "$work/out" || fail "$scenario: a log line joined the bar"
@@ -212,6 +217,16 @@ live_bar_makes_way_for_log_lines() {
 --flicker 300:600|3|1|3|readings 0, failures 3, min -, median -, max -
 --noise 30 --seed 1|8|0|2|readings 6, failures 2, min [0-9]+, median [0-9.]+, max [0-9]+
 CASES
+
+  # The simulator's trace of each read of data_raw is printed before the read
+  # returns, so after whatever the tool wrote first: no race. Every one of
+  # them must start a line of its own, the bar of the reading before cleared.
+  on_terminal --value 400 --trace -- "$tool" watch --interval 100 --count 3
+  expect_status 0 "watch on a terminal, traced"
+  terminal_lines
+  [ "$(grep -c '^sim: read [0-9]* of data_raw' "$work/out")" -eq 6 ] ||
+    fail "expected the 6 reads of 3 readings, each on a line of its own"
+  ! grep -qE '\[[.#]+\].*sim: ' "$work/out" || fail "a line printed during a reading joined the bar"
 
   # Without log lines the bar is redrawn in place.
   on_terminal --value 400 -- "$tool" watch --interval 100 --count 3

@@ -280,7 +280,7 @@ options_share_one_grammar() {
     grep -qF -- "$text" "$work/err" || fail "'$*': the message does not say '$text'"
     [ ! -s "$work/out" ] || fail "'$*': expected nothing on stdout"
   done <<CASES
---interval is an option of 'watch', so it goes after it|--interval|500|watch
+--interval is an option of 'watch', so it goes after it|--interval|500|watch|--count|1
 --count is an option of 'watch', so it goes after it|--count=3|watch
 --count is an option of 'watch', not of 'read'|read|--count|3
 --interval is an option of 'watch', not of 'doctor'|doctor|--interval=500

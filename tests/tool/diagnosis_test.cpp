@@ -216,6 +216,15 @@ TEST(ToolDiagnosis, StatesEachSideWhenTheyDiffer) {
        "the library failed to open " + kDataRaw +
            " (it logged so); a second look found the sensor answering and settling, so the "
            "failure was transient"},
+      // A failed open of another path than the one the finding makes fail.
+      {library_saw(true, {kOpenFailed}, Holds::nothing), Finding::no_driver_dir,
+       "the library failed to open " + kDataRaw +
+           " (it logged so); a second look found that the driver directory " + kDriverDir +
+           " does not exist"},
+      {library_saw(true, {kOpenFailed}, Holds::nothing), Finding::name_too_long,
+       "the library failed to open " + kDataRaw +
+           " (it logged so); a second look found that the device link name '" + kLongLink +
+           "' is too long for the library (25 characters, at most 24)"},
       {library_saw(true, {}, Holds::directory), Finding::settles,
        "the library found no device link and opened the driver directory in its place; a "
        "second look found the sensor answering and settling, so the failure was transient"},

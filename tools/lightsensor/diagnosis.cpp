@@ -2,7 +2,6 @@
 #include "diagnosis.h"
 
 #include <cerrno>
-#include <cstring>
 
 #include "device_facts.h"
 #include "format.h"
@@ -109,7 +108,7 @@ std::string finding_text(Finding what, const Inspection& found) {
     case Finding::no_driver_dir:
       return "the driver directory " + found.driver_dir + " does not exist";
     case Finding::driver_dir_unlistable:
-      return "the driver directory cannot be listed (" + found.driver_dir_error + ")";
+      return "the driver directory cannot be listed (" + error_text(found.driver_dir_error) + ")";
     case Finding::no_device_link:
       return "no device is bound to the " + std::string(kDriverName) + " driver";
     case Finding::name_too_long:
@@ -117,9 +116,10 @@ std::string finding_text(Finding what, const Inspection& found) {
              std::to_string(found.device_link.size()) + " characters, at most " +
              std::to_string(longest_link_name()) + ")";
     case Finding::no_data_raw:
-      return "cannot open " + found.data_raw_path + " (" + found.data_raw_error + ")";
+      return "cannot open " + found.data_raw_path + " (" + error_text(found.data_raw_error) + ")";
     case Finding::read_fails:
-      return "reading " + found.data_raw_path + " fails (" + ending_sample(found).error + ")";
+      return "reading " + found.data_raw_path + " fails (" +
+             error_text(ending_sample(found).error) + ")";
     case Finding::full_scale_rejected:
       return "the sensor is at full scale and the status LED " + led_state(found);
     case Finding::reads_minus_one: return found.data_raw_path + " reads as -1";
@@ -135,11 +135,12 @@ std::string finding_text(Finding what, const Inspection& found) {
 std::string look_phrase(Finding what, const Inspection& found) {
   switch (what) {
     case Finding::driver_dir_unlistable:
-      return "could not list the driver directory (" + found.driver_dir_error + ")";
+      return "could not list the driver directory (" + error_text(found.driver_dir_error) + ")";
     case Finding::no_device_link:
       return "found no device bound to the " + std::string(kDriverName) + " driver";
     case Finding::no_data_raw:
-      return "could not open " + found.data_raw_path + " (" + found.data_raw_error + ")";
+      return "could not open " + found.data_raw_path + " (" + error_text(found.data_raw_error) +
+             ")";
     case Finding::full_scale_rejected:
       return "found the sensor at full scale and the status LED " +
              std::string(found.led_readable ? "at " + std::to_string(found.led_brightness)
@@ -240,7 +241,8 @@ std::string look_sentence(Finding what, const Inspection& found) {
   switch (what) {
     case Finding::no_driver_dir: return look + "found no directory " + found.driver_dir + ".";
     case Finding::driver_dir_unlistable:
-      return look + "could not list " + found.driver_dir + " (" + found.driver_dir_error + ").";
+      return look + "could not list " + found.driver_dir + " (" +
+             error_text(found.driver_dir_error) + ").";
     case Finding::no_device_link:
       return look + "listed " + found.driver_dir + " and found no device link in it.";
     case Finding::name_too_long:
@@ -249,7 +251,8 @@ std::string look_sentence(Finding what, const Inspection& found) {
              " bytes, more than the library's " + std::to_string(kPathBufferSize) +
              "-byte path buffer.";
     case Finding::no_data_raw:
-      return look + "could not open " + found.data_raw_path + " (" + found.data_raw_error + ").";
+      return look + "could not open " + found.data_raw_path + " (" +
+             error_text(found.data_raw_error) + ").";
     default:
       return look + "read " + found.data_raw_path +
              " as the library does: " + samples_text(found.samples) + "; " + look_end_text(found) +
@@ -333,8 +336,8 @@ FailureSeen failure_seen(const LibraryReading& library) {
 
 Finding finding(const Inspection& found) {
   if (!found.driver_dir_listed) {
-    return found.driver_dir_error == std::strerror(ENOENT) ? Finding::no_driver_dir
-                                                           : Finding::driver_dir_unlistable;
+    return found.driver_dir_error == ENOENT ? Finding::no_driver_dir
+                                            : Finding::driver_dir_unlistable;
   }
   if (found.device_link.empty()) {
     return Finding::no_device_link;

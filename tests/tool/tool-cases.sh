@@ -100,6 +100,59 @@ closed >&- Bad file descriptor
 SINKS
 }
 
+# A reader that has gone: the pipe's read end is closed before the program
+# writes (a reader opens the fifo, and has ended, before the program starts
+# on its write end). The program then ends as a filter in a pipeline does,
+# by SIGPIPE (141), saying nothing; a caller that ignores SIGPIPE gets the
+# failed write (EPIPE) reported like any lost output.
+closed_pipe_ends_quietly() {
+  mkfifo "$work/fifo"
+  while IFS='|' read -r sigpipe expected program args; do
+    context="$program $args, SIGPIPE $sigpipe"
+    # shellcheck disable=SC2016,SC2086 # the script is for the inner shell; the field holds several arguments
+    sim "--value 400" sh -c '
+      fifo=$1 sigpipe=$2
+      shift 2
+      : <"$fifo" &
+      exec >"$fifo"
+      wait $!
+      [ "$sigpipe" = default ] || trap "" PIPE
+      exec "$@"' sh "$work/fifo" "$sigpipe" "$work/bin/$program" $args
+    expect_status "$expected" "$context"
+    if [ "$expected" -eq 3 ]; then
+      expect_err "$context" "$program: write error: Broken pipe"
+    else
+      [ ! -s "$work/err" ] || fail "$context: expected nothing on stderr"
+    fi
+  done <<'CASES'
+default|141|lightsensor|read
+default|141|lightsensor|--json read
+default|141|lightsensor|doctor
+default|141|lightsensor|--json doctor
+default|141|lightsensor|watch --interval 100 --count 3
+default|141|lightsensor|--json watch --interval 100
+default|141|lightsensor|--help
+default|141|lightsensor|--version
+default|141|lightsensor-read|
+ignored|3|lightsensor|read
+ignored|3|lightsensor|watch --interval 100
+ignored|3|lightsensor-read|
+CASES
+
+  # A reader that leaves while watch waits out its interval ends it at
+  # once, not at the next reading an hour later; within the guard, which is
+  # kept short here.
+  limit=20
+  for args in "watch --interval 3600000" "--json watch --interval 3600000"; do
+    # shellcheck disable=SC2016,SC2086 # the script is for the inner shell; the field holds several arguments
+    sim "--value 400" sh -c '{ "$@"; echo "$?" >"$0"; } | head -n 1' "$work/status" "$tool" $args
+    expect_status 0 "$args | head -n 1"
+    [ "$(cat "$work/status")" = 141 ] || fail "$args | head -n 1: ended with $(cat "$work/status")"
+    [ ! -s "$work/err" ] || fail "$args | head -n 1: expected nothing on stderr"
+    [ "$(wc -l <"$work/out")" -eq 1 ] || fail "$args | head -n 1: expected the first reading"
+  done
+}
+
 # --- the diagnosis after a failed reading ------------------------------------
 
 # What the library showed during its reading (the "failure" it saw) and what
@@ -345,8 +398,9 @@ Exit status:
   0  success
   1  read: no settled reading
   2  usage error
-  3  output could not be written
+  3  output could not be written (stdout full or closed)
   128+N  watch ended by signal N after its summary (130 SIGINT, 143 SIGTERM)
+A pipe whose reader has gone ends it by SIGPIPE, quietly (141 in the shell).
 CASES
 }
 

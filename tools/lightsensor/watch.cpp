@@ -2,6 +2,7 @@
 #include "watch.h"
 
 #include <langinfo.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,65 +40,118 @@ constexpr char kAsciiLevels[] = "_.-:=+*#";
 constexpr int kLevels = 8;
 constexpr char kClearLine[] = "\r\033[K";
 
-// The signals that end a watch with its summary. They stay blocked while
-// the watch runs and are taken only where it waits for them, so a reading
-// is never cut short and no signal slips in between a check and a sleep.
-// One that was ignored when the tool started (a background job's SIGINT)
-// stays ignored.
-class StopSignals {
+// The signals that end a watch with its summary: the one that came, for
+// the handler to record.
+volatile sig_atomic_t stop_signal = 0;
+
+extern "C" void note_stop_signal(int signal) {
+  if (stop_signal == 0) {
+    stop_signal = signal;
+  }
+}
+
+// What ended a wait between readings.
+enum class Woken {
+  time_up,
+  stopped,      // by SIGINT or SIGTERM
+  reader_gone,  // nobody reads standard output any more: a closed pipe, a hung-up terminal
+};
+
+// The stop signals stay blocked while the watch runs and are let in only
+// where it waits between readings, so a reading is never cut short and no
+// signal slips in between a check and a sleep. One that was ignored when the
+// tool started (a background job's SIGINT) stays ignored. The wait also
+// watches standard output: a pipe whose reader has gone reports an error
+// there at once, so `watch | head -n 3` ends when head does rather than at
+// the next reading, up to an interval later.
+class Waiting {
  public:
-  StopSignals() {
-    sigemptyset(&set_);
+  Waiting() {
+    sigemptyset(&stop_set_);
+    struct sigaction handler {};
+    handler.sa_handler = note_stop_signal;
+    sigemptyset(&handler.sa_mask);
     for (const int signal : {SIGINT, SIGTERM}) {
       struct sigaction current {};
       if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) {
-        sigaddset(&set_, signal);
+        sigaddset(&stop_set_, signal);
+        sigaction(signal, &handler, nullptr);
       }
     }
-    sigprocmask(SIG_BLOCK, &set_, nullptr);
+    sigprocmask(SIG_BLOCK, &stop_set_, &waiting_mask_);
+    for (const int signal : {SIGINT, SIGTERM}) {
+      if (sigismember(&stop_set_, signal) == 1) {
+        sigdelset(&waiting_mask_, signal);
+      }
+    }
   }
 
-  // Waits ms milliseconds or until one arrives; its number, or 0.
-  int wait(long ms) const {
-    timespec deadline{};
-    clock_gettime(CLOCK_MONOTONIC, &deadline);
-    deadline.tv_sec += ms / kMillisPerSecond;
-    deadline.tv_nsec += (ms % kMillisPerSecond) * kNanosPerMilli;
-    if (deadline.tv_nsec >= kMillisPerSecond * kNanosPerMilli) {
-      deadline.tv_sec += 1;
-      deadline.tv_nsec -= kMillisPerSecond * kNanosPerMilli;
-    }
+  // Waits until the deadline (CLOCK_MONOTONIC), a stop signal or the reader
+  // leaving, whichever comes first.
+  Woken wait(const timespec& deadline) const {
     for (;;) {
-      timespec now{};
-      clock_gettime(CLOCK_MONOTONIC, &now);
-      timespec left{deadline.tv_sec - now.tv_sec, deadline.tv_nsec - now.tv_nsec};
-      if (left.tv_nsec < 0) {
-        left.tv_sec -= 1;
-        left.tv_nsec += kMillisPerSecond * kNanosPerMilli;
+      if (stop_signal != 0) {
+        return Woken::stopped;
       }
-      if (left.tv_sec < 0) {
-        return 0;
+      timespec left{};
+      if (!time_left(deadline, left)) {
+        return Woken::time_up;
       }
-      const int signal = sigtimedwait(&set_, nullptr, &left);
-      if (signal > 0) {
-        return signal;
+      // No events asked for: poll reports only an error or a hangup.
+      pollfd out{STDOUT_FILENO, 0, 0};
+      const int ready = ppoll(&out, 1, &left, &waiting_mask_);
+      if (ready > 0) {
+        return Woken::reader_gone;
+      }
+      if (ready == 0) {
+        return Woken::time_up;
       }
       if (errno != EINTR) {
-        return 0;  // EAGAIN: the time is up
+        // Cannot watch the output: wait out the time alone.
+        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr);
+        return Woken::time_up;
       }
     }
   }
 
-  // One that has arrived already, or 0.
-  int pending() const {
+  // A stop signal that has come, taken now if it is still pending; or 0.
+  int stopped_by() const {
     const timespec none{};
-    const int signal = sigtimedwait(&set_, nullptr, &none);
-    return signal > 0 ? signal : 0;
+    const int pending = sigtimedwait(&stop_set_, nullptr, &none);
+    if (stop_signal == 0 && pending > 0) {
+      stop_signal = pending;
+    }
+    return stop_signal;
   }
 
  private:
-  sigset_t set_{};
+  static bool time_left(const timespec& deadline, timespec& left) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    left = {deadline.tv_sec - now.tv_sec, deadline.tv_nsec - now.tv_nsec};
+    if (left.tv_nsec < 0) {
+      left.tv_sec -= 1;
+      left.tv_nsec += kMillisPerSecond * kNanosPerMilli;
+    }
+    return left.tv_sec >= 0;
+  }
+
+  sigset_t stop_set_{};
+  sigset_t waiting_mask_{};  // the mask while waiting: the stop signals let in
 };
+
+// The time ms milliseconds from now, on CLOCK_MONOTONIC.
+timespec deadline_in(long ms) {
+  timespec deadline{};
+  clock_gettime(CLOCK_MONOTONIC, &deadline);
+  deadline.tv_sec += ms / kMillisPerSecond;
+  deadline.tv_nsec += (ms % kMillisPerSecond) * kNanosPerMilli;
+  if (deadline.tv_nsec >= kMillisPerSecond * kNanosPerMilli) {
+    deadline.tv_sec += 1;
+    deadline.tv_nsec -= kMillisPerSecond * kNanosPerMilli;
+  }
+  return deadline;
+}
 
 // Local time with milliseconds and the UTC offset, ISO 8601.
 std::string timestamp() {
@@ -212,18 +266,22 @@ int take_reading(bool live, bool& logged) {
 }  // namespace
 
 int run_watch(const WatchOptions& options) {
-  const StopSignals signals;
+  const Waiting waiting;
   std::setlocale(LC_CTYPE, "");
   const bool live = !options.json && isatty(STDOUT_FILENO) == 1;
   const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   Summary summary;
   std::vector<int> recent;
   bool bar_showing = false;
-  int stopped_by = 0;
   bool written = true;
   for (long n = 0; written && (options.count == 0 || n < options.count); ++n) {
-    if (n > 0 && (stopped_by = signals.wait(options.interval_ms)) != 0) {
-      break;
+    if (n > 0) {
+      const Woken woken = waiting.wait(deadline_in(options.interval_ms));
+      if (woken != Woken::time_up) {
+        // A stop signal, or the reader has gone: the summary's write tells
+        // which way the watch ends.
+        break;
+      }
     }
     if (bar_showing) {
       written = write_out(kClearLine);
@@ -254,7 +312,7 @@ int run_watch(const WatchOptions& options) {
     } else {
       written = written && write_out(when + " " + reading_text(raw) + "\n");
     }
-    if ((stopped_by = signals.pending()) != 0) {
+    if (waiting.stopped_by() != 0) {
       break;
     }
   }
@@ -265,9 +323,7 @@ int run_watch(const WatchOptions& options) {
   if (!written || !write_out(summary.text(options.json))) {
     return kExitWriteError;
   }
-  if (stopped_by == 0) {
-    stopped_by = signals.pending();
-  }
+  const int stopped_by = waiting.stopped_by();
   if (stopped_by != 0) {
     return kExitSignalBase + stopped_by;
   }

@@ -20,6 +20,7 @@ case_name=$1
 
 data_raw=/sys/bus/i2c/drivers/isl29033/1-0044/data_raw
 time_re='[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}[+-][0-9]{4}'
+clock='[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}'
 # Guards every run: a program that never ends fails its case instead of
 # holding up the suite.
 limit=60
@@ -286,6 +287,55 @@ CASES
   expect_status 0 "watch on a terminal, steady"
   [ "$(grep -c '\[' "$work/tty")" -eq 1 ] || fail "the bar was not redrawn on one line"
   grep -q "$(printf '\r\033\\[K')" "$work/tty" || fail "the bar is never cleared"
+}
+
+# on_pty COLUMNS [NARROWER] -- SIM_ARG...: the simulator and its command on a
+# pseudo-terminal of that width (narrowed once the command waits, and then
+# interrupted); every line drawn, with the terminal's width then, in out.
+on_pty() {
+  status=0
+  timeout "$limit" python3 "$(dirname "$0")/on-pty.py" "$@" >"$work/out" 2>"$work/err" ||
+    status=$?
+}
+
+# No line of the live bar reaches the terminal's last column: such a line
+# wraps on some terminals, and a wrapped line is not redrawn in place. The
+# summary is an ordinary line and may wrap.
+expect_bar_fits() {
+  grep -v ' readings [0-9]' "$work/out" | awk '$2 >= $1 { exit 1 }' ||
+    fail "$1: a line as wide as the terminal or wider"
+}
+
+# The bar on terminals of several widths: shortened to fit, the sparkline
+# giving way first and the bar itself only where there is no room for it;
+# full sparklines (24 readings) in UTF-8 and ASCII. Then a terminal narrowed
+# while watch waits out an hour: the bar is drawn again at the new width at
+# once (SIGWINCH), and Ctrl-C still ends the watch with its summary.
+live_bar_fits_the_terminal() {
+  while IFS='|' read -r locale columns count shown; do
+    context="$columns columns, $locale"
+    LC_ALL=$locale on_pty "$columns" -- "$SIM" --value 400 -- "$tool" watch --interval 100 \
+      --count "$count"
+    expect_status 0 "$context"
+    expect_bar_fits "$context"
+    grep -qE "^$columns [0-9]+ $shown\$" "$work/out" || fail "$context: no line '$shown'"
+  done <<CASES
+C.UTF-8|80|30|$clock  400 +\[#+\.+\] .+
+C|80|30|$clock  400 +\[#+\.+\] [-_.:=+*#]+
+C|50|12|$clock  400 \[#+\.+\]
+C|30|3|$clock  400 \[#+\.+\]
+C|20|2|$clock  400
+C|10|2|[0-9]{2}:[0-9]{2}:[0-9]{2}\.
+CASES
+
+  LC_ALL=C.UTF-8 on_pty 100 40 -- "$SIM" --value 400 -- "$tool" watch --interval 3600000
+  expect_status 130 "narrowed, then interrupted"
+  expect_bar_fits "narrowed"
+  grep -qE "^100 [0-9]+ $clock  400 +\[#+\.+\] .\$" "$work/out" || fail "no bar before the resize"
+  grep -qE "^40 [0-9]+ $clock  400 \[#+\.+\]\$" "$work/out" ||
+    fail "the bar was not drawn again at the new width"
+  tail -n 1 "$work/out" | grep -qE ' readings 1, failures 0, min 400, median 400, max 400$' ||
+    fail "no summary after the interrupt"
 }
 
 # --- full scale --------------------------------------------------------------

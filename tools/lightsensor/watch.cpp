@@ -3,6 +3,7 @@
 
 #include <langinfo.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,8 +31,11 @@ namespace tool {
 
 namespace {
 
-constexpr int kBarWidth = 30;
+constexpr size_t kBarWidth = 30;
+constexpr size_t kShortestBar = 8;     // narrower than this, the bar is left out
+constexpr size_t kReadingColumn = 24;  // the reading's text is padded to this
 constexpr size_t kSparkLength = 24;
+constexpr unsigned short kAssumedColumns = 80;  // a terminal that does not say
 constexpr long kNanosPerMilli = 1000000;
 constexpr long kMillisPerSecond = 1000;
 const char* const kUtf8Levels[] = {"\u2581", "\u2582", "\u2583", "\u2584",
@@ -43,9 +47,12 @@ constexpr char kClearLine[] = "\r\033[K";
 // The signals that end a watch with its summary: the one that came, for
 // the handler to record.
 volatile sig_atomic_t stop_signal = 0;
+volatile sig_atomic_t resize_seen = 0;  // SIGWINCH came: the terminal's width changed
 
-extern "C" void note_stop_signal(int signal) {
-  if (stop_signal == 0) {
+extern "C" void note_signal(int signal) {
+  if (signal == SIGWINCH) {
+    resize_seen = 1;
+  } else if (stop_signal == 0) {
     stop_signal = signal;
   }
 }
@@ -54,6 +61,7 @@ extern "C" void note_stop_signal(int signal) {
 enum class Woken {
   time_up,
   stopped,      // by SIGINT or SIGTERM
+  resized,      // the terminal changed its size (SIGWINCH)
   reader_gone,  // nobody reads standard output any more: a closed pipe, a hung-up terminal
 };
 
@@ -63,35 +71,47 @@ enum class Woken {
 // tool started (a background job's SIGINT) stays ignored. The wait also
 // watches standard output: a pipe whose reader has gone reports an error
 // there at once, so `watch | head -n 3` ends when head does rather than at
-// the next reading, up to an interval later.
+// the next reading, up to an interval later. With a live bar, SIGWINCH is
+// let in the same way, so that the bar is drawn again at a new width.
 class Waiting {
  public:
-  Waiting() {
+  explicit Waiting(bool follow_resize) {
     sigemptyset(&stop_set_);
+    sigset_t taken;
+    sigemptyset(&taken);
     struct sigaction handler {};
-    handler.sa_handler = note_stop_signal;
+    handler.sa_handler = note_signal;
     sigemptyset(&handler.sa_mask);
     for (const int signal : {SIGINT, SIGTERM}) {
       struct sigaction current {};
       if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) {
         sigaddset(&stop_set_, signal);
+        sigaddset(&taken, signal);
         sigaction(signal, &handler, nullptr);
       }
     }
-    sigprocmask(SIG_BLOCK, &stop_set_, &waiting_mask_);
-    for (const int signal : {SIGINT, SIGTERM}) {
-      if (sigismember(&stop_set_, signal) == 1) {
+    if (follow_resize) {
+      sigaddset(&taken, SIGWINCH);
+      sigaction(SIGWINCH, &handler, nullptr);
+    }
+    sigprocmask(SIG_BLOCK, &taken, &waiting_mask_);
+    for (const int signal : {SIGINT, SIGTERM, SIGWINCH}) {
+      if (sigismember(&taken, signal) == 1) {
         sigdelset(&waiting_mask_, signal);
       }
     }
   }
 
-  // Waits until the deadline (CLOCK_MONOTONIC), a stop signal or the reader
-  // leaving, whichever comes first.
+  // Waits until the deadline (CLOCK_MONOTONIC), a stop signal, a resize or
+  // the reader leaving, whichever comes first.
   Woken wait(const timespec& deadline) const {
     for (;;) {
       if (stop_signal != 0) {
         return Woken::stopped;
+      }
+      if (resize_seen != 0) {
+        resize_seen = 0;
+        return Woken::resized;
       }
       timespec left{};
       if (!time_left(deadline, left)) {
@@ -167,15 +187,17 @@ std::string timestamp() {
          zone;
 }
 
-// Light spans decades, so the bar is logarithmic over the sensor's range.
-std::string bar(int raw) {
+// Light spans decades, so the bar is logarithmic over the sensor's range;
+// width counts the columns between the brackets.
+std::string bar(int raw, size_t width) {
   const double scale = std::log10(1.0 + lightsensor::kFullScale);
-  const int filled =
-      raw < 0 ? 0 : static_cast<int>(std::lround(std::log10(1.0 + raw) / scale * kBarWidth));
-  return "[" + std::string(static_cast<size_t>(filled), '#') +
-         std::string(static_cast<size_t>(kBarWidth - filled), '.') + "]";
+  const size_t filled = raw < 0 ? 0
+                                : static_cast<size_t>(std::lround(std::log10(1.0 + raw) / scale *
+                                                                  static_cast<double>(width)));
+  return "[" + std::string(filled, '#') + std::string(width - filled, '.') + "]";
 }
 
+// One column per reading, oldest first.
 std::string sparkline(const std::vector<int>& recent, bool utf8) {
   int low = INT_MAX;
   int high = 0;
@@ -250,6 +272,57 @@ std::string json_line(const std::string& when, int raw) {
   return line.text() + "\n";
 }
 
+// The terminal's width in columns, asked afresh for every line drawn, so
+// that a resized terminal gets lines of its new width.
+size_t terminal_columns() {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) {
+    return kAssumedColumns;
+  }
+  return size.ws_col;
+}
+
+// The live line, fitted to a terminal of this many columns. The last column
+// stays empty, as a line that fills it makes some terminals wrap at once,
+// and a wrapped line is not redrawn in place. Where the line does not fit,
+// the sparkline gives way first (its oldest readings), then the padding
+// after the reading, then the bar; the time and the reading themselves are
+// cut last, on a terminal too narrow even for them.
+std::string live_line(const std::string& clock, int raw, const std::vector<int>& recent, bool utf8,
+                      size_t columns) {
+  const size_t room = columns > 1 ? columns - 1 : 0;
+  const std::string reading = reading_text(raw);
+  const std::string head = clock + "  " + reading;
+  if (head.size() >= room) {
+    return head.substr(0, room);  // ASCII: a byte is a column
+  }
+  const size_t left = room - head.size();
+  size_t padding = kReadingColumn > reading.size() ? kReadingColumn - reading.size() : 0;
+  size_t bar_width = kBarWidth;
+  size_t spark = recent.size();
+  const auto bar_columns = [&bar_width] { return bar_width == 0 ? 0 : 1 + bar_width + 2; };
+  const auto needed = [&] { return padding + bar_columns() + (spark == 0 ? 0 : 1 + spark); };
+  if (needed() > left) {
+    const size_t before = padding + bar_columns() + 1;
+    spark = left > before ? left - before : 0;
+  }
+  if (needed() > left) {
+    padding = left > bar_columns() ? left - bar_columns() : 0;
+  }
+  if (needed() > left) {
+    bar_width = left >= 1 + kShortestBar + 2 ? left - 3 : 0;
+  }
+  std::string line = head + std::string(padding, ' ');
+  if (bar_width != 0) {
+    line += " " + bar(raw, bar_width);
+  }
+  if (spark != 0) {
+    const std::vector<int> shown(recent.end() - static_cast<long>(spark), recent.end());
+    line += " " + sparkline(shown, utf8);
+  }
+  return line;
+}
+
 // One reading. On a terminal the live bar is cleared first, so that anything
 // printed while the library reads (its log, shown on the terminal) starts a
 // line of its own; `logged` tells whether the library logged meanwhile.
@@ -266,18 +339,26 @@ int take_reading(bool live, bool& logged) {
 }  // namespace
 
 int run_watch(const WatchOptions& options) {
-  const Waiting waiting;
   std::setlocale(LC_CTYPE, "");
   const bool live = !options.json && isatty(STDOUT_FILENO) == 1;
+  const Waiting waiting(live);
   const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   Summary summary;
   std::vector<int> recent;
   bool bar_showing = false;
+  std::string clock;  // of the reading the bar shows
   bool written = true;
   for (long n = 0; written && (options.count == 0 || n < options.count); ++n) {
     if (n > 0) {
-      const Woken woken = waiting.wait(deadline_in(options.interval_ms));
-      if (woken != Woken::time_up) {
+      const timespec deadline = deadline_in(options.interval_ms);
+      Woken woken = Woken::time_up;
+      while (written && (woken = waiting.wait(deadline)) == Woken::resized) {
+        if (bar_showing) {  // drawn again at the terminal's new width
+          written = write_out(kClearLine +
+                              live_line(clock, recent.back(), recent, utf8, terminal_columns()));
+        }
+      }
+      if (!written || woken != Woken::time_up) {
         // A stop signal, or the reader has gone: the summary's write tells
         // which way the watch ends.
         break;
@@ -304,10 +385,9 @@ int run_watch(const WatchOptions& options) {
     } else if (live) {
       // A reading the library logged about stays on a line of its own, so
       // the log line shown for it never joins the bar that follows.
-      written =
-          written && write_out(formatted("%s  %-24s %s %s%s", when.substr(11, 12).c_str(),
-                                         reading_text(raw).c_str(), bar(raw).c_str(),
-                                         sparkline(recent, utf8).c_str(), logged ? "\n" : ""));
+      clock = when.substr(11, 12);
+      written = written && write_out(live_line(clock, raw, recent, utf8, terminal_columns()) +
+                                     (logged ? "\n" : ""));
       bar_showing = !logged;
     } else {
       written = written && write_out(when + " " + reading_text(raw) + "\n");

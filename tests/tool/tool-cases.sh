@@ -209,6 +209,47 @@ flaky_failures_blame_only_what_was_logged() {
   [ "$failures" -gt 0 ] || fail "no reading failed in 40 flaky runs: nothing was checked"
 }
 
+# --- untrusted bytes ---------------------------------------------------------
+
+# A device name of ESC [31m (a colour change), a byte that is no UTF-8
+# (\377), a C1 control in UTF-8 (U+009B, CSI) and an e acute, in the
+# listing, the paths and the library's log line. JSON stays valid UTF-8 (the
+# stray byte as U+FFFD, controls as \u00XX); text shows every control and
+# stray byte as \xNN, and no raw ESC, \377 or CSI reaches the terminal.
+untrusted_bytes_stay_escaped() {
+  name=$(printf '\033[31m\377\302\233\303\251')
+  while IFS='|' read -r locale scenario args expected shown; do
+    context="$args, $scenario, $locale"
+    # shellcheck disable=SC2086 # the fields hold several words
+    LC_ALL=$locale sim "--device $name $scenario" "$tool" $args
+    expect_status "$expected" "$context"
+    case $args in
+      --json*)
+        python3 -c '
+import json, sys
+report = json.dumps(json.load(sys.stdin.buffer))  # strict UTF-8, as JSON text must be
+name = json.dumps("\x1b[31m\ufffd\x9b\xe9")[1:-1]
+if name not in report:
+    sys.exit("the name is not %s in %s" % (name, report))' \
+          <"$work/out" || fail "$context: not JSON, or the name is not as expected"
+        ;;
+      *)
+        ! LC_ALL=C grep -q "$(printf '[\033\377\233]')" "$work/out" "$work/err" ||
+          fail "$context: a raw control or stray byte in the text"
+        grep -qF -- "$shown" "$work/out" "$work/err" || fail "$context: no '$shown'"
+        ;;
+    esac
+  done <<'CASES'
+C.UTF-8|--no-data-raw|--json doctor|1|
+C.UTF-8|--value 400|--json doctor|0|
+C.UTF-8|--fail-rate 100|--json read|1|
+C.UTF-8|--no-data-raw|doctor|1|"Failed to open '/sys/bus/i2c/drivers/isl29033/\x1b[31m\xff\xc2\x9bé/data_raw"
+C.UTF-8|--value 400|doctor|0|\x1b[31m\xff\xc2\x9bé   link -> 
+C.UTF-8|--fail-rate 100|read|1|lightsensor: no settled reading: reading /sys/bus/i2c/drivers/isl29033/\x1b[31m\xff\xc2\x9bé/data_raw fails
+C|--no-data-raw|doctor|1|The first device link, '\x1b[31m\xff\xc2\x9b\xc3\xa9', leads to no readable data_raw
+CASES
+}
+
 # --- signals and the terminal ------------------------------------------------
 
 # The signal is sent from inside the simulator once the first reading is

@@ -94,7 +94,7 @@ std::string log_text(const LibraryReading& library) {
   }
   std::string text;
   for (const std::string& message : library.log) {
-    text += (text.empty() ? "\"" : ", \"") + message + "\"";
+    text += (text.empty() ? "\"" : ", \"") + visible(message) + "\"";
   }
   return text;
 }
@@ -102,8 +102,8 @@ std::string log_text(const LibraryReading& library) {
 std::string held_text(const LibraryReading& library) {
   switch (library.holds) {
     case LibraryReading::Holds::nothing: return "nothing";
-    case LibraryReading::Holds::directory: return "a directory: " + library.held_path;
-    case LibraryReading::Holds::file: return library.held_path;
+    case LibraryReading::Holds::directory: return "a directory: " + visible(library.held_path);
+    case LibraryReading::Holds::file: return visible(library.held_path);
     case LibraryReading::Holds::unknown: break;
   }
   return "(cannot be seen)";
@@ -168,8 +168,8 @@ std::string doctor_text(const LibraryReading& library, const Inspection& found,
                        ? "listed"
                        : ("cannot be listed (" + error_text(found.driver_dir_error) + ")").c_str());
   for (const DirEntry& entry : found.entries) {
-    out += formatted("  %-24s %s%s%s\n", entry.name.c_str(), entry.type.c_str(),
-                     entry.type == "link" ? (" -> " + entry.target).c_str() : "",
+    out += formatted("  %-24s %s%s%s\n", visible(entry.name).c_str(), entry.type.c_str(),
+                     entry.type == "link" ? (" -> " + visible(entry.target)).c_str() : "",
                      what_the_library_does(entry, found));
   }
   if (found.driver_dir_listed && found.device_link.empty()) {
@@ -178,7 +178,8 @@ std::string doctor_text(const LibraryReading& library, const Inspection& found,
   }
   if (!found.data_raw_path.empty()) {
     out += formatted("data_raw          %s (%zu characters, the library has room for %zu)\n",
-                     found.data_raw_path.c_str(), found.data_raw_path.size(), kPathBufferSize - 1);
+                     visible(found.data_raw_path).c_str(), found.data_raw_path.size(),
+                     kPathBufferSize - 1);
     if (!found.path_fits) {
       out += "  opens           not tried: the library cannot compose this path\n";
     } else {
@@ -201,8 +202,8 @@ std::string doctor_text(const LibraryReading& library, const Inspection& found,
     out += formatted("verdict           readings work%s\n",
                      library.result == kFullScale ? " (at full scale: saturated)" : "");
   } else {
-    out += formatted("verdict           a reading fails: %s\n\n%s\n", diagnosis.problem.c_str(),
-                     diagnosis.explanation.c_str());
+    out += formatted("verdict           a reading fails: %s\n\n%s\n",
+                     visible(diagnosis.problem).c_str(), visible(diagnosis.explanation).c_str());
   }
   return out;
 }

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <clocale>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -339,7 +338,6 @@ int take_reading(bool live, bool& logged) {
 }  // namespace
 
 int run_watch(const WatchOptions& options) {
-  std::setlocale(LC_CTYPE, "");
   const bool live = !options.json && isatty(STDOUT_FILENO) == 1;
   const Waiting waiting(live);
   const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;

@@ -17,6 +17,17 @@
  *
  * The library keeps one piece of state, the sensor descriptor. The host must
  * serialise calls: none of these functions may overlap another.
+ *
+ * The sensor descriptor is opened O_RDONLY with no other flag, as the
+ * device requires: not close-on-exec. While the sensor is open, every
+ * program the host starts inherits it (holding data_raw, or the driver
+ * directory, open for as long as it runs), and its number is not given out.
+ * A host that starts programs can call light_sensor_teardown() before it
+ * does (the next reading opens the sensor anew), or in the child between
+ * fork() and exec() (it only calls close(), and the parent's stays open),
+ * or close the child's inherited descriptors wholesale: closefrom(3) or
+ * close_range(3, ~0U, 0) in the child, posix_spawn_file_actions_addclosefrom_np()
+ * with posix_spawn().
  */
 #ifndef LIGHTSENSOR_H
 #define LIGHTSENSOR_H
@@ -74,8 +85,9 @@ LIGHTSENSOR_API int32_t validate_light_measure(int32_t sample);
  * Calls light_sensor_init(), then samples data_raw back to back (5 bytes,
  * rewound after every read, parsed as base 10, passed through
  * validate_light_measure()) and returns the first sample whose predecessor
- * lies within [sample * 98 / 100, sample * 102 / 100]. So it takes at least
- * 2 and at most 20 reads.
+ * lies within [sample * 98 / 100, sample * 102 / 100]. A settled reading so
+ * takes at least 2 reads, and no reading more than 20; an unusable first
+ * sample ends it after 1.
  *
  * Returns -1 when the sensor is not open, when the first sample or two
  * samples in a row are unusable (failed read, rejected full scale), and when

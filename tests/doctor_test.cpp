@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The lightsensor tool's doctor on a driver built as a loadable module: the
-// driver directory also lists a "module" link, which the doctor shows and,
-// like the library, passes over. Run through the fake platform, so that the
-// listing comes in the order the device's 32-bit kernel gives it.
+// The lightsensor tool's doctor through the fake platform: on a driver built
+// as a loadable module (the driver directory also lists a "module" link,
+// which the doctor shows and, like the library, passes over; the listing
+// comes in the order the device's 32-bit kernel gives it), and after each
+// kind of failure the library has, where what the doctor says follows must
+// be what the library then does.
 #include <dirent.h>
 #include <gtest/gtest.h>
 
@@ -34,8 +36,8 @@ struct Report {
   std::string json;
 };
 
-class DoctorOnAModularDriver : public ::testing::Test {
- protected:
+class DoctorOnTheFake : public ::testing::Test {
+ public:  // the failure table stages through these
   fake::Platform& fake = fake::platform();
 
   void SetUp() override {
@@ -97,6 +99,9 @@ class DoctorOnAModularDriver : public ::testing::Test {
     return report;
   }
 };
+
+using DoctorOnAModularDriver = DoctorOnTheFake;
+using DoctorAfterEachFailure = DoctorOnTheFake;
 
 // The line the text report gives an entry of the driver directory.
 std::string listing_line(const std::string& text, const std::string& name) {
@@ -161,6 +166,112 @@ TEST_F(DoctorOnAModularDriver, BuiltInDriverListsNoModuleLinkAndNothingIsPassedO
   EXPECT_FALSE(report.found.module_link);
   EXPECT_EQ(report.text.find("passed over"), std::string::npos) << report.text;
   EXPECT_EQ(report.json.find("passed_over"), std::string::npos) << report.json;
+}
+
+// One kind of failure as the library meets it, the problem line and the
+// sentence the doctor gives it, and whether the library's next reading
+// discovers the sensor anew (nothing was held open) or goes on with what it
+// holds.
+struct FailureKind {
+  const char* name;
+  void (*stage)(DoctorOnTheFake& test);
+  std::string problem;
+  std::string consequence;
+  bool next_reading_discovers;
+};
+
+const std::string kLongLink = "1-0044-ambient-light-left";  // 25 characters: too long
+const std::string kDataRaw = data_raw(device::kSensorDevice);
+
+std::string logs(const std::string& path) {
+  const std::string message = device::open_failed(path);
+  return "logs \"" + message.substr(0, message.size() - 1) + "\" at LOG_ERR";
+}
+
+TEST_F(DoctorAfterEachFailure, SaysWhatTheLibraryThenDoes) {
+  const FailureKind kinds[] = {
+      {"no driver directory", [](DoctorOnTheFake&) {},
+       "the driver directory " + kDriverDir + " does not exist",
+       "so there is nothing to open: every reading " + logs(kDriverDir) +
+           " and returns -1, and the next reading tries again.",
+       true},
+      {"driver directory may not be read",
+       [](DoctorOnTheFake& test) { test.fake.unreadable_directory(kDriverDir); },
+       "the driver directory cannot be listed (Permission denied)",
+       " The library opens the directory itself when it cannot list it, and that open failed "
+       "too: nothing is held open, every reading " +
+           logs(kDriverDir) + " and returns -1, and the next reading tries again.",
+       true},
+      {"driver directory opens but cannot be listed",
+       [](DoctorOnTheFake& test) { test.fake.unlistable_directory(kDriverDir); },
+       "the driver directory cannot be listed (Permission denied)",
+       " The library opened the directory itself in place of a sensor, as it does when it "
+       "cannot list it: every reading returns -1 until light_sensor_teardown(), and only the "
+       "reading after that lists the directory again.",
+       false},
+      {"no device link",
+       [](DoctorOnTheFake& test) {
+         test.list({"bind", "unbind", "uevent"});
+       },
+       "no device is bound to the isl29033 driver",
+       " The library holds the driver directory open in place of a sensor: every reading "
+       "returns -1 until light_sensor_teardown(), so a device bound later is only found after "
+       "it.",
+       false},
+      {"device link name too long",
+       [](DoctorOnTheFake& test) {
+         test.list({"bind", kLongLink, "unbind"});
+         test.steady_sensor(kLongLink);
+       },
+       "the device link name '" + kLongLink +
+           "' is too long for the library (25 characters, at most 24)",
+       " Nothing is opened: every reading logs a failed open of the part of the path that fits "
+       "and returns -1, and the next reading tries again.",
+       true},
+      {"data_raw does not open",
+       [](DoctorOnTheFake& test) {
+         test.list({"bind", device::kSensorDevice, "unbind"});
+       },
+       "cannot open " + kDataRaw + " (No such file or directory)",
+       " The first device link, '" + std::string(device::kSensorDevice) +
+           "', leads to no readable data_raw: nothing is held open, every reading " +
+           logs(kDataRaw) + " and returns -1, and the next reading tries again.",
+       true},
+      {"data_raw cannot be read",
+       [](DoctorOnTheFake& test) {
+         test.list({"bind", device::kSensorDevice, "unbind"});
+         test.fake.attribute(kDataRaw, std::vector<fake::Sample>(8, fake::read_error(EIO)));
+       },
+       "reading " + kDataRaw + " fails (Input/output error)",
+       " The library keeps " + kDataRaw +
+           " open and reads it again at the next reading: an unusable first sample, or two in "
+           "a row, end a reading with -1.",
+       false},
+  };
+  for (const FailureKind& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    fake.reset();
+    fake.file(device::kLedBrightness, "0\n");
+    kind.stage(*this);
+
+    const tool::LibraryReading library = library_reading();
+    const int discovery_calls = fake.count(fake::Call::kOpendir) + fake.count(fake::Call::kOpen);
+    EXPECT_EQ(light_sensor_get_data_raw(), -1);
+    EXPECT_EQ(fake.count(fake::Call::kOpendir) + fake.count(fake::Call::kOpen) > discovery_calls,
+              kind.next_reading_discovers)
+        << "the row's account of the library's next reading is wrong";
+    light_sensor_teardown();
+    const tool::Diagnosis diagnosis = tool::diagnose(library, tool::inspect());
+
+    EXPECT_EQ(diagnosis.problem, kind.problem);
+    EXPECT_NE(diagnosis.explanation.find(kind.consequence), std::string::npos)
+        << diagnosis.explanation;
+    const bool says_held =
+        diagnosis.explanation.find("until light_sensor_teardown()") != std::string::npos;
+    const bool says_retried = diagnosis.explanation.find("tries again") != std::string::npos;
+    EXPECT_FALSE(says_held && kind.next_reading_discovers) << diagnosis.explanation;
+    EXPECT_FALSE(says_retried && !kind.next_reading_discovers) << diagnosis.explanation;
+  }
 }
 
 }  // namespace

@@ -90,6 +90,11 @@ void Platform::unlistable_directory(const std::string& path) {
   nodes_[path] = std::move(node);
 }
 
+void Platform::unreadable_directory(const std::string& path) {
+  unlistable_directory(path);
+  nodes_[path].readable = false;
+}
+
 void Platform::attribute(const std::string& path, std::vector<Sample> script) {
   Node node;
   node.kind = Node::Kind::kAttribute;
@@ -181,6 +186,10 @@ int Platform::open_file(const std::string& path) {
   const Node* node = find(path);
   if (node == nullptr) {
     errno = ENOENT;
+    return -1;
+  }
+  if (!node->readable) {
+    errno = EACCES;
     return -1;
   }
   OpenFile file;

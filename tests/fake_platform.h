@@ -90,6 +90,9 @@ class Platform {
   void directory(const std::string& path, std::vector<Entry> entries);
   // A directory that opens but cannot be listed (opendir fails with EACCES).
   void unlistable_directory(const std::string& path);
+  // A directory that may not be read (no read permission): opendir() and
+  // open() both fail with EACCES, as the kernel refuses both.
+  void unreadable_directory(const std::string& path);
   // An attribute whose successive reads at offset 0 produce these samples;
   // once the script runs out, reads fail with EIO and are counted as
   // overruns.
@@ -121,6 +124,7 @@ class Platform {
   struct Node {
     enum class Kind { kDirectory, kAttribute, kFile } kind = Kind::kFile;
     bool listable = true;
+    bool readable = true;        // directory: open() works
     std::vector<Entry> entries;  // directory
     std::deque<Sample> script;   // attribute
     std::string contents;        // file

@@ -6,6 +6,7 @@
 // cause that the library's own evidence contradicts.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -54,7 +55,7 @@ Sample read_as(int value) {
 
 Sample failed_read() {
   Sample sample;
-  sample.error = "Input/output error";
+  sample.error = EIO;
   return sample;
 }
 
@@ -77,8 +78,7 @@ Inspection second_look(Finding what) {
     case Finding::driver_dir_unlistable:
       found = Inspection{};
       found.driver_dir = kDriverDir;
-      found.driver_dir_error =
-          what == Finding::no_driver_dir ? "No such file or directory" : "Permission denied";
+      found.driver_dir_error = what == Finding::no_driver_dir ? ENOENT : EACCES;
       break;
     case Finding::no_device_link:
       found.device_link.clear();
@@ -93,7 +93,7 @@ Inspection second_look(Finding what) {
       break;
     case Finding::no_data_raw:
       found.data_raw_opens = false;
-      found.data_raw_error = "No such file or directory";
+      found.data_raw_error = ENOENT;
       break;
     case Finding::read_fails:
       found.samples = {failed_read()};
@@ -216,6 +216,15 @@ TEST(ToolDiagnosis, StatesEachSideWhenTheyDiffer) {
        "the library failed to open " + kDataRaw +
            " (it logged so); a second look found the sensor answering and settling, so the "
            "failure was transient"},
+      // A failed open of another path than the one the finding makes fail.
+      {library_saw(true, {kOpenFailed}, Holds::nothing), Finding::no_driver_dir,
+       "the library failed to open " + kDataRaw +
+           " (it logged so); a second look found that the driver directory " + kDriverDir +
+           " does not exist"},
+      {library_saw(true, {kOpenFailed}, Holds::nothing), Finding::name_too_long,
+       "the library failed to open " + kDataRaw +
+           " (it logged so); a second look found that the device link name '" + kLongLink +
+           "' is too long for the library (25 characters, at most 24)"},
       {library_saw(true, {}, Holds::directory), Finding::settles,
        "the library found no device link and opened the driver directory in its place; a "
        "second look found the sensor answering and settling, so the failure was transient"},

@@ -20,6 +20,7 @@ case_name=$1
 
 data_raw=/sys/bus/i2c/drivers/isl29033/1-0044/data_raw
 time_re='[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}[+-][0-9]{4}'
+clock='[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}'
 # Guards every run: a program that never ends fails its case instead of
 # holding up the suite.
 limit=60
@@ -100,6 +101,59 @@ closed >&- Bad file descriptor
 SINKS
 }
 
+# A reader that has gone: the pipe's read end is closed before the program
+# writes (a reader opens the fifo, and has ended, before the program starts
+# on its write end). The program then ends as a filter in a pipeline does,
+# by SIGPIPE (141), saying nothing; a caller that ignores SIGPIPE gets the
+# failed write (EPIPE) reported like any lost output.
+closed_pipe_ends_quietly() {
+  mkfifo "$work/fifo"
+  while IFS='|' read -r sigpipe expected program args; do
+    context="$program $args, SIGPIPE $sigpipe"
+    # shellcheck disable=SC2016,SC2086 # the script is for the inner shell; the field holds several arguments
+    sim "--value 400" sh -c '
+      fifo=$1 sigpipe=$2
+      shift 2
+      : <"$fifo" &
+      exec >"$fifo"
+      wait $!
+      [ "$sigpipe" = default ] || trap "" PIPE
+      exec "$@"' sh "$work/fifo" "$sigpipe" "$work/bin/$program" $args
+    expect_status "$expected" "$context"
+    if [ "$expected" -eq 3 ]; then
+      expect_err "$context" "$program: write error: Broken pipe"
+    else
+      [ ! -s "$work/err" ] || fail "$context: expected nothing on stderr"
+    fi
+  done <<'CASES'
+default|141|lightsensor|read
+default|141|lightsensor|--json read
+default|141|lightsensor|doctor
+default|141|lightsensor|--json doctor
+default|141|lightsensor|watch --interval 100 --count 3
+default|141|lightsensor|--json watch --interval 100
+default|141|lightsensor|--help
+default|141|lightsensor|--version
+default|141|lightsensor-read|
+ignored|3|lightsensor|read
+ignored|3|lightsensor|watch --interval 100
+ignored|3|lightsensor-read|
+CASES
+
+  # A reader that leaves while watch waits out its interval ends it at
+  # once, not at the next reading an hour later; within the guard, which is
+  # kept short here.
+  limit=20
+  for args in "watch --interval 3600000" "--json watch --interval 3600000"; do
+    # shellcheck disable=SC2016,SC2086 # the script is for the inner shell; the field holds several arguments
+    sim "--value 400" sh -c '{ "$@"; echo "$?" >"$0"; } | head -n 1' "$work/status" "$tool" $args
+    expect_status 0 "$args | head -n 1"
+    [ "$(cat "$work/status")" = 141 ] || fail "$args | head -n 1: ended with $(cat "$work/status")"
+    [ ! -s "$work/err" ] || fail "$args | head -n 1: expected nothing on stderr"
+    [ "$(wc -l <"$work/out")" -eq 1 ] || fail "$args | head -n 1: expected the first reading"
+  done
+}
+
 # --- the diagnosis after a failed reading ------------------------------------
 
 # What the library showed during its reading (the "failure" it saw) and what
@@ -153,6 +207,47 @@ flaky_failures_blame_only_what_was_logged() {
     fi
   done
   [ "$failures" -gt 0 ] || fail "no reading failed in 40 flaky runs: nothing was checked"
+}
+
+# --- untrusted bytes ---------------------------------------------------------
+
+# A device name of ESC [31m (a colour change), a byte that is no UTF-8
+# (\377), a C1 control in UTF-8 (U+009B, CSI) and an e acute, in the
+# listing, the paths and the library's log line. JSON stays valid UTF-8 (the
+# stray byte as U+FFFD, controls as \u00XX); text shows every control and
+# stray byte as \xNN, and no raw ESC, \377 or CSI reaches the terminal.
+untrusted_bytes_stay_escaped() {
+  name=$(printf '\033[31m\377\302\233\303\251')
+  while IFS='|' read -r locale scenario args expected shown; do
+    context="$args, $scenario, $locale"
+    # shellcheck disable=SC2086 # the fields hold several words
+    LC_ALL=$locale sim "--device $name $scenario" "$tool" $args
+    expect_status "$expected" "$context"
+    case $args in
+      --json*)
+        python3 -c '
+import json, sys
+report = json.dumps(json.load(sys.stdin.buffer))  # strict UTF-8, as JSON text must be
+name = json.dumps("\x1b[31m\ufffd\x9b\xe9")[1:-1]
+if name not in report:
+    sys.exit("the name is not %s in %s" % (name, report))' \
+          <"$work/out" || fail "$context: not JSON, or the name is not as expected"
+        ;;
+      *)
+        ! LC_ALL=C grep -q "$(printf '[\033\377\233]')" "$work/out" "$work/err" ||
+          fail "$context: a raw control or stray byte in the text"
+        grep -qF -- "$shown" "$work/out" "$work/err" || fail "$context: no '$shown'"
+        ;;
+    esac
+  done <<'CASES'
+C.UTF-8|--no-data-raw|--json doctor|1|
+C.UTF-8|--value 400|--json doctor|0|
+C.UTF-8|--fail-rate 100|--json read|1|
+C.UTF-8|--no-data-raw|doctor|1|"Failed to open '/sys/bus/i2c/drivers/isl29033/\x1b[31m\xff\xc2\x9bé/data_raw"
+C.UTF-8|--value 400|doctor|0|\x1b[31m\xff\xc2\x9bé   link -> 
+C.UTF-8|--fail-rate 100|read|1|lightsensor: no settled reading: reading /sys/bus/i2c/drivers/isl29033/\x1b[31m\xff\xc2\x9bé/data_raw fails
+C|--no-data-raw|doctor|1|The first device link, '\x1b[31m\xff\xc2\x9b\xc3\xa9', leads to no readable data_raw
+CASES
 }
 
 # --- signals and the terminal ------------------------------------------------
@@ -233,6 +328,55 @@ CASES
   expect_status 0 "watch on a terminal, steady"
   [ "$(grep -c '\[' "$work/tty")" -eq 1 ] || fail "the bar was not redrawn on one line"
   grep -q "$(printf '\r\033\\[K')" "$work/tty" || fail "the bar is never cleared"
+}
+
+# on_pty COLUMNS [NARROWER] -- SIM_ARG...: the simulator and its command on a
+# pseudo-terminal of that width (narrowed once the command waits, and then
+# interrupted); every line drawn, with the terminal's width then, in out.
+on_pty() {
+  status=0
+  timeout "$limit" python3 "$(dirname "$0")/on-pty.py" "$@" >"$work/out" 2>"$work/err" ||
+    status=$?
+}
+
+# No line of the live bar reaches the terminal's last column: such a line
+# wraps on some terminals, and a wrapped line is not redrawn in place. The
+# summary is an ordinary line and may wrap.
+expect_bar_fits() {
+  grep -v ' readings [0-9]' "$work/out" | awk '$2 >= $1 { exit 1 }' ||
+    fail "$1: a line as wide as the terminal or wider"
+}
+
+# The bar on terminals of several widths: shortened to fit, the sparkline
+# giving way first and the bar itself only where there is no room for it;
+# full sparklines (24 readings) in UTF-8 and ASCII. Then a terminal narrowed
+# while watch waits out an hour: the bar is drawn again at the new width at
+# once (SIGWINCH), and Ctrl-C still ends the watch with its summary.
+live_bar_fits_the_terminal() {
+  while IFS='|' read -r locale columns count shown; do
+    context="$columns columns, $locale"
+    LC_ALL=$locale on_pty "$columns" -- "$SIM" --value 400 -- "$tool" watch --interval 100 \
+      --count "$count"
+    expect_status 0 "$context"
+    expect_bar_fits "$context"
+    grep -qE "^$columns [0-9]+ $shown\$" "$work/out" || fail "$context: no line '$shown'"
+  done <<CASES
+C.UTF-8|80|30|$clock  400 +\[#+\.+\] .+
+C|80|30|$clock  400 +\[#+\.+\] [-_.:=+*#]+
+C|50|12|$clock  400 \[#+\.+\]
+C|30|3|$clock  400 \[#+\.+\]
+C|20|2|$clock  400
+C|10|2|[0-9]{2}:[0-9]{2}:[0-9]{2}\.
+CASES
+
+  LC_ALL=C.UTF-8 on_pty 100 40 -- "$SIM" --value 400 -- "$tool" watch --interval 3600000
+  expect_status 130 "narrowed, then interrupted"
+  expect_bar_fits "narrowed"
+  grep -qE "^100 [0-9]+ $clock  400 +\[#+\.+\] .\$" "$work/out" || fail "no bar before the resize"
+  grep -qE "^40 [0-9]+ $clock  400 \[#+\.+\]\$" "$work/out" ||
+    fail "the bar was not drawn again at the new width"
+  tail -n 1 "$work/out" | grep -qE ' readings 1, failures 0, min 400, median 400, max 400$' ||
+    fail "no summary after the interrupt"
 }
 
 # --- full scale --------------------------------------------------------------
@@ -345,8 +489,9 @@ Exit status:
   0  success
   1  read: no settled reading
   2  usage error
-  3  output could not be written
+  3  output could not be written (stdout full or closed)
   128+N  watch ended by signal N after its summary (130 SIGINT, 143 SIGTERM)
+A pipe whose reader has gone ends it by SIGPIPE, quietly (141 in the shell).
 CASES
 }
 

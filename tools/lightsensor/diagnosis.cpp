@@ -2,7 +2,6 @@
 #include "diagnosis.h"
 
 #include <cerrno>
-#include <cstring>
 
 #include "device_facts.h"
 #include "format.h"
@@ -65,11 +64,29 @@ const Sample& ending_sample(const Inspection& found) {
   return last;
 }
 
-bool agrees(FailureSeen seen, Finding found) {
+// The path the library logs a failed open of, where the second look's
+// finding is what made it fail: the driver directory, opened in place of a
+// sensor it cannot list; the part of a too long data_raw path that fits its
+// buffer; or data_raw itself.
+std::string failed_open_path(Finding found, const Inspection& inspection) {
+  switch (found) {
+    case Finding::no_driver_dir:
+    case Finding::driver_dir_unlistable: return inspection.driver_dir;
+    case Finding::name_too_long: return inspection.data_raw_path.substr(0, kPathBufferSize - 1);
+    case Finding::no_data_raw: return inspection.data_raw_path;
+    default: return "";
+  }
+}
+
+// Whether the second look found what the library's evidence shows; for a
+// failed open, of the very path the library logged.
+bool agrees(FailureSeen seen, const LibraryReading& library, Finding found,
+            const Inspection& inspection) {
   switch (seen) {
-    case FailureSeen::open_failed:
-      return found == Finding::no_driver_dir || found == Finding::driver_dir_unlistable ||
-             found == Finding::name_too_long || found == Finding::no_data_raw;
+    case FailureSeen::open_failed: {
+      const std::string path = failed_open_path(found, inspection);
+      return !path.empty() && path == logged_open_failure(library);
+    }
     case FailureSeen::no_device_link:
       return found == Finding::driver_dir_unlistable || found == Finding::no_device_link;
     case FailureSeen::unusable_samples:
@@ -91,7 +108,7 @@ std::string finding_text(Finding what, const Inspection& found) {
     case Finding::no_driver_dir:
       return "the driver directory " + found.driver_dir + " does not exist";
     case Finding::driver_dir_unlistable:
-      return "the driver directory cannot be listed (" + found.driver_dir_error + ")";
+      return "the driver directory cannot be listed (" + error_text(found.driver_dir_error) + ")";
     case Finding::no_device_link:
       return "no device is bound to the " + std::string(kDriverName) + " driver";
     case Finding::name_too_long:
@@ -99,9 +116,10 @@ std::string finding_text(Finding what, const Inspection& found) {
              std::to_string(found.device_link.size()) + " characters, at most " +
              std::to_string(longest_link_name()) + ")";
     case Finding::no_data_raw:
-      return "cannot open " + found.data_raw_path + " (" + found.data_raw_error + ")";
+      return "cannot open " + found.data_raw_path + " (" + error_text(found.data_raw_error) + ")";
     case Finding::read_fails:
-      return "reading " + found.data_raw_path + " fails (" + ending_sample(found).error + ")";
+      return "reading " + found.data_raw_path + " fails (" +
+             error_text(ending_sample(found).error) + ")";
     case Finding::full_scale_rejected:
       return "the sensor is at full scale and the status LED " + led_state(found);
     case Finding::reads_minus_one: return found.data_raw_path + " reads as -1";
@@ -117,11 +135,12 @@ std::string finding_text(Finding what, const Inspection& found) {
 std::string look_phrase(Finding what, const Inspection& found) {
   switch (what) {
     case Finding::driver_dir_unlistable:
-      return "could not list the driver directory (" + found.driver_dir_error + ")";
+      return "could not list the driver directory (" + error_text(found.driver_dir_error) + ")";
     case Finding::no_device_link:
       return "found no device bound to the " + std::string(kDriverName) + " driver";
     case Finding::no_data_raw:
-      return "could not open " + found.data_raw_path + " (" + found.data_raw_error + ")";
+      return "could not open " + found.data_raw_path + " (" + error_text(found.data_raw_error) +
+             ")";
     case Finding::full_scale_rejected:
       return "found the sensor at full scale and the status LED " +
              std::string(found.led_readable ? "at " + std::to_string(found.led_brightness)
@@ -222,7 +241,8 @@ std::string look_sentence(Finding what, const Inspection& found) {
   switch (what) {
     case Finding::no_driver_dir: return look + "found no directory " + found.driver_dir + ".";
     case Finding::driver_dir_unlistable:
-      return look + "could not list " + found.driver_dir + " (" + found.driver_dir_error + ").";
+      return look + "could not list " + found.driver_dir + " (" +
+             error_text(found.driver_dir_error) + ").";
     case Finding::no_device_link:
       return look + "listed " + found.driver_dir + " and found no device link in it.";
     case Finding::name_too_long:
@@ -231,7 +251,8 @@ std::string look_sentence(Finding what, const Inspection& found) {
              " bytes, more than the library's " + std::to_string(kPathBufferSize) +
              "-byte path buffer.";
     case Finding::no_data_raw:
-      return look + "could not open " + found.data_raw_path + " (" + found.data_raw_error + ").";
+      return look + "could not open " + found.data_raw_path + " (" +
+             error_text(found.data_raw_error) + ").";
     default:
       return look + "read " + found.data_raw_path +
              " as the library does: " + samples_text(found.samples) + "; " + look_end_text(found) +
@@ -239,29 +260,45 @@ std::string look_sentence(Finding what, const Inspection& found) {
   }
 }
 
-// What follows from a cause both kinds of evidence agree on.
-std::string consequence_sentence(Finding what, const Inspection& found) {
+// Nothing was held open after a failed open, so the next reading runs
+// discovery from the start again.
+std::string retried(const std::string& logged) {
+  return "every reading " + logged + " and returns -1, and the next reading tries again.";
+}
+
+// What follows from a cause both kinds of evidence agree on: what the
+// library did about it and what its next reading does, as its evidence shows.
+std::string consequence_sentence(FailureSeen seen, Finding what, const Inspection& found) {
   switch (what) {
     case Finding::no_driver_dir:
       return " The " + std::string(kDriverName) + " driver is not loaded (or not on the " +
-             kBusName + " bus), so there is nothing to open: every reading " +
-             logs_failed_open(found.driver_dir) +
-             " and returns -1, and the next reading tries again.";
+             kBusName +
+             " bus), so there is nothing to open: " + retried(logs_failed_open(found.driver_dir));
     case Finding::driver_dir_unlistable:
-      return " The library then opens the driver directory itself instead of a sensor; every "
-             "reading returns -1 until light_sensor_teardown().";
+      if (seen == FailureSeen::open_failed) {
+        return " The library opens the directory itself when it cannot list it, and that open "
+               "failed too: nothing is held open, " +
+               retried(logs_failed_open(found.driver_dir));
+      }
+      return " The library opened the directory itself in place of a sensor, as it does when it "
+             "cannot list it: every reading returns -1 until light_sensor_teardown(), and only "
+             "the reading after that lists the directory again.";
     case Finding::no_device_link:
       return std::string(found.module_link ? " Its module link is never taken for a device." : "") +
-             " A device bound later is only found after light_sensor_teardown().";
+             " The library holds the driver directory open in place of a sensor: every reading "
+             "returns -1 until light_sensor_teardown(), so a device bound later is only found "
+             "after it.";
     case Finding::name_too_long:
-      return " Every reading logs a failed open of the part of the path that fits and returns -1.";
+      return " Nothing is opened: " +
+             retried("logs a failed open of the part of the path that fits");
     case Finding::no_data_raw:
       return " The first device link, '" + found.device_link +
-             "', leads to no readable data_raw: every reading " +
-             logs_failed_open(found.data_raw_path) + " and returns -1.";
+             "', leads to no readable data_raw: nothing is held open, " +
+             retried(logs_failed_open(found.data_raw_path));
     case Finding::read_fails:
-      return " The sensor does not answer every read: an unusable first sample, or two in a row, "
-             "end a reading with -1.";
+      return " The library keeps " + found.data_raw_path +
+             " open and reads it again at the next reading: an unusable first sample, or two in "
+             "a row, end a reading with -1.";
     case Finding::full_scale_rejected:
       return " A full-scale sample (" + std::to_string(kFullScale) +
              ") only counts while the status LED can be read and is not at " +
@@ -299,8 +336,8 @@ FailureSeen failure_seen(const LibraryReading& library) {
 
 Finding finding(const Inspection& found) {
   if (!found.driver_dir_listed) {
-    return found.driver_dir_error == std::strerror(ENOENT) ? Finding::no_driver_dir
-                                                           : Finding::driver_dir_unlistable;
+    return found.driver_dir_error == ENOENT ? Finding::no_driver_dir
+                                            : Finding::driver_dir_unlistable;
   }
   if (found.device_link.empty()) {
     return Finding::no_device_link;
@@ -331,8 +368,8 @@ Diagnosis diagnose(const LibraryReading& library, const Inspection& found) {
   const Finding what = finding(found);
   const std::string evidence = evidence_sentence(library) + meaning_sentence(seen);
   const std::string look = look_sentence(what, found);
-  if (agrees(seen, what)) {
-    return {finding_text(what, found), evidence + look + consequence_sentence(what, found)};
+  if (agrees(seen, library, what, found)) {
+    return {finding_text(what, found), evidence + look + consequence_sentence(seen, what, found)};
   }
   if (what == Finding::settles) {
     return {seen_clause(seen, library) + "; a second look " + look_phrase(what, found),

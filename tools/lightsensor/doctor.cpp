@@ -94,7 +94,7 @@ std::string log_text(const LibraryReading& library) {
   }
   std::string text;
   for (const std::string& message : library.log) {
-    text += (text.empty() ? "\"" : ", \"") + message + "\"";
+    text += (text.empty() ? "\"" : ", \"") + visible(message) + "\"";
   }
   return text;
 }
@@ -102,8 +102,8 @@ std::string log_text(const LibraryReading& library) {
 std::string held_text(const LibraryReading& library) {
   switch (library.holds) {
     case LibraryReading::Holds::nothing: return "nothing";
-    case LibraryReading::Holds::directory: return "a directory: " + library.held_path;
-    case LibraryReading::Holds::file: return library.held_path;
+    case LibraryReading::Holds::directory: return "a directory: " + visible(library.held_path);
+    case LibraryReading::Holds::file: return visible(library.held_path);
     case LibraryReading::Holds::unknown: break;
   }
   return "(cannot be seen)";
@@ -127,13 +127,15 @@ std::string doctor_json(const LibraryReading& library, const Inspection& found,
   JsonObject driver_dir;
   driver_dir.add("path", json_string(found.driver_dir))
       .add("listed", json_bool(found.driver_dir_listed))
-      .add("error", json_string_or_null(found.driver_dir_error))
+      .add("error",
+           found.driver_dir_listed ? "null" : json_string(error_text(found.driver_dir_error)))
       .add("entries", entries_json(found.entries));
   JsonObject data_raw;
   data_raw.add("path", json_string_or_null(found.data_raw_path))
       .add("fits", json_bool(found.path_fits))
       .add("opens", json_bool(found.data_raw_opens))
-      .add("error", json_string_or_null(found.data_raw_error))
+      .add("error",
+           found.data_raw_error == 0 ? "null" : json_string(error_text(found.data_raw_error)))
       .add("samples", samples_json(found.samples))
       .add("ended", json_string(look_end_name(found.ended)))
       .add("result", found.ended == LookEnd::settled ? std::to_string(found.result) : "null");
@@ -164,10 +166,10 @@ std::string doctor_text(const LibraryReading& library, const Inspection& found,
   out += formatted("driver directory  %s: %s\n", found.driver_dir.c_str(),
                    found.driver_dir_listed
                        ? "listed"
-                       : ("cannot be listed (" + found.driver_dir_error + ")").c_str());
+                       : ("cannot be listed (" + error_text(found.driver_dir_error) + ")").c_str());
   for (const DirEntry& entry : found.entries) {
-    out += formatted("  %-24s %s%s%s\n", entry.name.c_str(), entry.type.c_str(),
-                     entry.type == "link" ? (" -> " + entry.target).c_str() : "",
+    out += formatted("  %-24s %s%s%s\n", visible(entry.name).c_str(), entry.type.c_str(),
+                     entry.type == "link" ? (" -> " + visible(entry.target)).c_str() : "",
                      what_the_library_does(entry, found));
   }
   if (found.driver_dir_listed && found.device_link.empty()) {
@@ -176,12 +178,14 @@ std::string doctor_text(const LibraryReading& library, const Inspection& found,
   }
   if (!found.data_raw_path.empty()) {
     out += formatted("data_raw          %s (%zu characters, the library has room for %zu)\n",
-                     found.data_raw_path.c_str(), found.data_raw_path.size(), kPathBufferSize - 1);
+                     visible(found.data_raw_path).c_str(), found.data_raw_path.size(),
+                     kPathBufferSize - 1);
     if (!found.path_fits) {
       out += "  opens           not tried: the library cannot compose this path\n";
     } else {
-      out += formatted("  opens           %s\n",
-                       found.data_raw_opens ? "yes" : ("no: " + found.data_raw_error).c_str());
+      out += formatted(
+          "  opens           %s\n",
+          found.data_raw_opens ? "yes" : ("no: " + error_text(found.data_raw_error)).c_str());
     }
     if (!found.samples.empty()) {
       out += "  samples        ";
@@ -198,8 +202,8 @@ std::string doctor_text(const LibraryReading& library, const Inspection& found,
     out += formatted("verdict           readings work%s\n",
                      library.result == kFullScale ? " (at full scale: saturated)" : "");
   } else {
-    out += formatted("verdict           a reading fails: %s\n\n%s\n", diagnosis.problem.c_str(),
-                     diagnosis.explanation.c_str());
+    out += formatted("verdict           a reading fails: %s\n\n%s\n",
+                     visible(diagnosis.problem).c_str(), visible(diagnosis.explanation).c_str());
   }
   return out;
 }

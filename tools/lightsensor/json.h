@@ -1,6 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Just enough JSON for the tool's output: strings, numbers, booleans, null,
 // arrays and objects, each value already written out as JSON text.
+//
+// JSON text is UTF-8, but names from sysfs are any bytes: a byte that is not
+// part of well-formed UTF-8 becomes U+FFFD, the replacement character,
+// rather than \u00XX, which would claim a Latin-1 character the name does
+// not hold. The text report shows such bytes as they are (\xNN). Control
+// characters are escaped too, C1 among them, for whoever prints a member.
 #ifndef LIGHTSENSOR_TOOL_JSON_H
 #define LIGHTSENSOR_TOOL_JSON_H
 
@@ -8,22 +14,31 @@
 #include <string>
 #include <vector>
 
+#include "utf8.h"
+
 namespace tool {
 
 inline std::string json_string(const std::string& text) {
   std::string out = "\"";
-  for (const char c : text) {
-    const unsigned char byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
+  for (size_t at = 0; at < text.size();) {
+    unsigned code = 0;
+    const size_t length = utf8_sequence(text, at, code);
+    if (length == 0) {
+      out += "\\ufffd";
+      at += 1;
+      continue;
+    }
+    if (code == '"' || code == '\\') {
       out += '\\';
-      out += c;
-    } else if (byte < 0x20) {
+      out += static_cast<char>(code);
+    } else if (code < 0x20 || (code >= 0x7f && code <= 0x9f)) {  // C0, DEL and C1 controls
       char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", code);
       out += escaped;
     } else {
-      out += c;
+      out.append(text, at, length);
     }
+    at += length;
   }
   return out + "\"";
 }

@@ -2,6 +2,7 @@
 // lightsensor: read, watch and diagnose the ambient light sensor through
 // liblightsensor, the way a host program on the device does.
 
+#include <clocale>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -43,7 +44,7 @@ int run_read(bool json) {
   if (json && !write_out(formatted("{\"raw\":null,\"error\":%s}\n", json_string(reason).c_str()))) {
     return kExitWriteError;
   }
-  std::fprintf(stderr, "%s: %s (see '%s doctor')\n", kProgram, reason.c_str(), kProgram);
+  std::fprintf(stderr, "%s: %s (see '%s doctor')\n", kProgram, visible(reason).c_str(), kProgram);
   return kExitNoReading;
 }
 
@@ -70,6 +71,8 @@ int run(const Invocation& invocation) {
 
 int main(int argc, char** argv) {
   occupy_standard_descriptors();
+  // The character set of the terminal, for what text output may show as is.
+  std::setlocale(LC_CTYPE, "");
   Invocation invocation;
   try {
     invocation = parse_arguments(std::vector<std::string>(argv + 1, argv + argc));

@@ -188,8 +188,9 @@ std::string help_text() {
       "  %d  success (watch: at least one reading settled)\n"
       "  %d  read: no settled reading; watch: none settled; doctor: a reading fails\n"
       "  %d  usage error\n"
-      "  %d  output could not be written (stdout full, closed or broken)\n"
-      "  %d+N  watch ended by signal N after its summary (130 SIGINT, 143 SIGTERM)\n",
+      "  %d  output could not be written (stdout full or closed)\n"
+      "  %d+N  watch ended by signal N after its summary (130 SIGINT, 143 SIGTERM)\n"
+      "A pipe whose reader has gone ends it by SIGPIPE, quietly (141 in the shell).\n",
       kProgram, kMinIntervalMs, kMaxIntervalMs, kDefaultIntervalMs, kMaxCount, kExitOk,
       kExitNoReading, kExitUsage, kExitWriteError, kExitSignalBase);
 }

@@ -2,6 +2,8 @@
 // Standard output with its failures kept. A reading nobody received is not
 // a success: a full disk, a closed descriptor or a broken file must end in a
 // message and a status of their own, never in exit 0 with nothing written.
+// (A pipe whose reader has gone ends the tool at the write instead, by
+// SIGPIPE, as it ends any program in a pipeline, unless SIGPIPE is ignored.)
 #ifndef LIGHTSENSOR_TOOL_OUTPUT_H
 #define LIGHTSENSOR_TOOL_OUTPUT_H
 

@@ -20,10 +20,6 @@ namespace {
 
 using namespace lightsensor;
 
-std::string error_text(int error) {
-  return std::strerror(error);
-}
-
 std::string type_name(unsigned char type) {
   switch (type) {
     case DT_LNK: return "link";
@@ -39,7 +35,7 @@ std::string type_name(unsigned char type) {
 void list_driver_dir(Inspection& found) {
   DIR* dir = opendir(found.driver_dir.c_str());
   if (dir == nullptr) {
-    found.driver_dir_error = error_text(errno);
+    found.driver_dir_error = errno;
     return;
   }
   found.driver_dir_listed = true;
@@ -71,7 +67,7 @@ Sample take_sample(int fd) {
   Sample sample;
   sample.read = read_sample(fd, sample.parsed);
   if (!sample.read) {
-    sample.error = error_text(errno);
+    sample.error = errno;
     return sample;
   }
   sample.value = validate_light_measure(sample.parsed);
@@ -82,7 +78,7 @@ Sample take_sample(int fd) {
 void read_like_the_library(Inspection& found) {
   const int fd = open(found.data_raw_path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    found.data_raw_error = error_text(errno);
+    found.data_raw_error = errno;
     return;
   }
   found.data_raw_opens = true;
@@ -118,13 +114,17 @@ void read_led(Inspection& found) {
 
 }  // namespace
 
+std::string error_text(int error) {
+  return std::strerror(error);
+}
+
 bool Sample::rejected_full_scale() const {
   return read && parsed == kFullScale && value == kNoSample;
 }
 
 std::string Sample::text() const {
   if (!read) {
-    return "failed (" + error + ")";
+    return "failed (" + error_text(error) + ")";
   }
   // A negative count is the sensor's own text, not the library's -1.
   const std::string count = parsed < 0 ? std::to_string(parsed) : reading_text(parsed);

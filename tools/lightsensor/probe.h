@@ -18,11 +18,15 @@ struct DirEntry {
   bool passed_over = false;  // a link the library never takes: the module link
 };
 
+// The system's text for an errno value, for output only: findings keep
+// the number and are told apart by it.
+std::string error_text(int error);
+
 struct Sample {
-  bool read = false;  // false: the read failed, with error
+  bool read = false;  // false: the read failed, with errno in error
   int parsed = 0;     // the text as the library parses it
   int value = -1;     // after the library's full-scale check
-  std::string error;
+  int error = 0;
 
   bool usable() const { return value != -1; }
   bool rejected_full_scale() const;
@@ -43,14 +47,14 @@ enum class LookEnd {
 struct Inspection {
   std::string driver_dir;
   bool driver_dir_listed = false;
-  std::string driver_dir_error;
+  int driver_dir_error = 0;       // errno of the failed listing
   std::vector<DirEntry> entries;  // in listing order, as the library meets them
   std::string device_link;        // the one the library takes
   bool module_link = false;       // the driver is a module: its link was listed
   std::string data_raw_path;      // as composed by the library
   bool path_fits = true;
   bool data_raw_opens = false;
-  std::string data_raw_error;
+  int data_raw_error = 0;       // errno of the failed open
   std::vector<Sample> samples;  // the tool's own reading, sample by sample
   LookEnd ended = LookEnd::not_taken;
   int result = -1;

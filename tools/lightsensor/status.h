@@ -9,7 +9,9 @@ constexpr int kExitOk = 0;
 constexpr int kExitNoReading =
     1;                         // read: none settled; watch: none of them; doctor: one would fail
 constexpr int kExitUsage = 2;  // the command line is wrong
-constexpr int kExitWriteError = 3;    // output was lost: stdout full, closed or broken
+// Output was lost: stdout full or closed. A pipe whose reader has gone ends
+// the tool by SIGPIPE instead, unless the caller ignores SIGPIPE.
+constexpr int kExitWriteError = 3;
 constexpr int kExitSignalBase = 128;  // watch ended by signal N exits 128 + N
 
 }  // namespace tool

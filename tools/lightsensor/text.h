@@ -11,6 +11,14 @@ namespace tool {
 // (65535) and the library's -1 named for what they are.
 std::string reading_text(int raw);
 
+// Untrusted text (names and paths from sysfs, what the library logged about
+// them) as a terminal may be given it: control bytes (ESC among them), C1
+// controls, bytes that are not well-formed UTF-8 and, outside a UTF-8
+// locale, every byte beyond ASCII become \xNN, and a backslash \\, so
+// nothing in a name can move the cursor, change colours or retitle a
+// window. Valid UTF-8 stays as it is in a UTF-8 locale.
+std::string visible(const std::string& text);
+
 }  // namespace tool
 
 #endif  // LIGHTSENSOR_TOOL_TEXT_H

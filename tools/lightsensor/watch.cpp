@@ -2,12 +2,13 @@
 #include "watch.h"
 
 #include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <clocale>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -29,8 +30,11 @@ namespace tool {
 
 namespace {
 
-constexpr int kBarWidth = 30;
+constexpr size_t kBarWidth = 30;
+constexpr size_t kShortestBar = 8;     // narrower than this, the bar is left out
+constexpr size_t kReadingColumn = 24;  // the reading's text is padded to this
 constexpr size_t kSparkLength = 24;
+constexpr unsigned short kAssumedColumns = 80;  // a terminal that does not say
 constexpr long kNanosPerMilli = 1000000;
 constexpr long kMillisPerSecond = 1000;
 const char* const kUtf8Levels[] = {"\u2581", "\u2582", "\u2583", "\u2584",
@@ -39,65 +43,134 @@ constexpr char kAsciiLevels[] = "_.-:=+*#";
 constexpr int kLevels = 8;
 constexpr char kClearLine[] = "\r\033[K";
 
-// The signals that end a watch with its summary. They stay blocked while
-// the watch runs and are taken only where it waits for them, so a reading
-// is never cut short and no signal slips in between a check and a sleep.
-// One that was ignored when the tool started (a background job's SIGINT)
-// stays ignored.
-class StopSignals {
+// The signals that end a watch with its summary: the one that came, for
+// the handler to record.
+volatile sig_atomic_t stop_signal = 0;
+volatile sig_atomic_t resize_seen = 0;  // SIGWINCH came: the terminal's width changed
+
+extern "C" void note_signal(int signal) {
+  if (signal == SIGWINCH) {
+    resize_seen = 1;
+  } else if (stop_signal == 0) {
+    stop_signal = signal;
+  }
+}
+
+// What ended a wait between readings.
+enum class Woken {
+  time_up,
+  stopped,      // by SIGINT or SIGTERM
+  resized,      // the terminal changed its size (SIGWINCH)
+  reader_gone,  // nobody reads standard output any more: a closed pipe, a hung-up terminal
+};
+
+// The stop signals stay blocked while the watch runs and are let in only
+// where it waits between readings, so a reading is never cut short and no
+// signal slips in between a check and a sleep. One that was ignored when the
+// tool started (a background job's SIGINT) stays ignored. The wait also
+// watches standard output: a pipe whose reader has gone reports an error
+// there at once, so `watch | head -n 3` ends when head does rather than at
+// the next reading, up to an interval later. With a live bar, SIGWINCH is
+// let in the same way, so that the bar is drawn again at a new width.
+class Waiting {
  public:
-  StopSignals() {
-    sigemptyset(&set_);
+  explicit Waiting(bool follow_resize) {
+    sigemptyset(&stop_set_);
+    sigset_t taken;
+    sigemptyset(&taken);
+    struct sigaction handler {};
+    handler.sa_handler = note_signal;
+    sigemptyset(&handler.sa_mask);
     for (const int signal : {SIGINT, SIGTERM}) {
       struct sigaction current {};
       if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) {
-        sigaddset(&set_, signal);
+        sigaddset(&stop_set_, signal);
+        sigaddset(&taken, signal);
+        sigaction(signal, &handler, nullptr);
       }
     }
-    sigprocmask(SIG_BLOCK, &set_, nullptr);
+    if (follow_resize) {
+      sigaddset(&taken, SIGWINCH);
+      sigaction(SIGWINCH, &handler, nullptr);
+    }
+    sigprocmask(SIG_BLOCK, &taken, &waiting_mask_);
+    for (const int signal : {SIGINT, SIGTERM, SIGWINCH}) {
+      if (sigismember(&taken, signal) == 1) {
+        sigdelset(&waiting_mask_, signal);
+      }
+    }
   }
 
-  // Waits ms milliseconds or until one arrives; its number, or 0.
-  int wait(long ms) const {
-    timespec deadline{};
-    clock_gettime(CLOCK_MONOTONIC, &deadline);
-    deadline.tv_sec += ms / kMillisPerSecond;
-    deadline.tv_nsec += (ms % kMillisPerSecond) * kNanosPerMilli;
-    if (deadline.tv_nsec >= kMillisPerSecond * kNanosPerMilli) {
-      deadline.tv_sec += 1;
-      deadline.tv_nsec -= kMillisPerSecond * kNanosPerMilli;
-    }
+  // Waits until the deadline (CLOCK_MONOTONIC), a stop signal, a resize or
+  // the reader leaving, whichever comes first.
+  Woken wait(const timespec& deadline) const {
     for (;;) {
-      timespec now{};
-      clock_gettime(CLOCK_MONOTONIC, &now);
-      timespec left{deadline.tv_sec - now.tv_sec, deadline.tv_nsec - now.tv_nsec};
-      if (left.tv_nsec < 0) {
-        left.tv_sec -= 1;
-        left.tv_nsec += kMillisPerSecond * kNanosPerMilli;
+      if (stop_signal != 0) {
+        return Woken::stopped;
       }
-      if (left.tv_sec < 0) {
-        return 0;
+      if (resize_seen != 0) {
+        resize_seen = 0;
+        return Woken::resized;
       }
-      const int signal = sigtimedwait(&set_, nullptr, &left);
-      if (signal > 0) {
-        return signal;
+      timespec left{};
+      if (!time_left(deadline, left)) {
+        return Woken::time_up;
+      }
+      // No events asked for: poll reports only an error or a hangup.
+      pollfd out{STDOUT_FILENO, 0, 0};
+      const int ready = ppoll(&out, 1, &left, &waiting_mask_);
+      if (ready > 0) {
+        return Woken::reader_gone;
+      }
+      if (ready == 0) {
+        return Woken::time_up;
       }
       if (errno != EINTR) {
-        return 0;  // EAGAIN: the time is up
+        // Cannot watch the output: wait out the time alone.
+        clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr);
+        return Woken::time_up;
       }
     }
   }
 
-  // One that has arrived already, or 0.
-  int pending() const {
+  // A stop signal that has come, taken now if it is still pending; or 0.
+  int stopped_by() const {
     const timespec none{};
-    const int signal = sigtimedwait(&set_, nullptr, &none);
-    return signal > 0 ? signal : 0;
+    const int pending = sigtimedwait(&stop_set_, nullptr, &none);
+    if (stop_signal == 0 && pending > 0) {
+      stop_signal = pending;
+    }
+    return stop_signal;
   }
 
  private:
-  sigset_t set_{};
+  static bool time_left(const timespec& deadline, timespec& left) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    left = {deadline.tv_sec - now.tv_sec, deadline.tv_nsec - now.tv_nsec};
+    if (left.tv_nsec < 0) {
+      left.tv_sec -= 1;
+      left.tv_nsec += kMillisPerSecond * kNanosPerMilli;
+    }
+    return left.tv_sec >= 0;
+  }
+
+  sigset_t stop_set_{};
+  sigset_t waiting_mask_{};  // the mask while waiting: the stop signals let in
 };
+
+// The time ms milliseconds from now, on CLOCK_MONOTONIC.
+timespec deadline_in(long ms) {
+  timespec deadline{};
+  clock_gettime(CLOCK_MONOTONIC, &deadline);
+  deadline.tv_sec += ms / kMillisPerSecond;
+  deadline.tv_nsec += (ms % kMillisPerSecond) * kNanosPerMilli;
+  if (deadline.tv_nsec >= kMillisPerSecond * kNanosPerMilli) {
+    deadline.tv_sec += 1;
+    deadline.tv_nsec -= kMillisPerSecond * kNanosPerMilli;
+  }
+  return deadline;
+}
 
 // Local time with milliseconds and the UTC offset, ISO 8601.
 std::string timestamp() {
@@ -113,15 +186,17 @@ std::string timestamp() {
          zone;
 }
 
-// Light spans decades, so the bar is logarithmic over the sensor's range.
-std::string bar(int raw) {
+// Light spans decades, so the bar is logarithmic over the sensor's range;
+// width counts the columns between the brackets.
+std::string bar(int raw, size_t width) {
   const double scale = std::log10(1.0 + lightsensor::kFullScale);
-  const int filled =
-      raw < 0 ? 0 : static_cast<int>(std::lround(std::log10(1.0 + raw) / scale * kBarWidth));
-  return "[" + std::string(static_cast<size_t>(filled), '#') +
-         std::string(static_cast<size_t>(kBarWidth - filled), '.') + "]";
+  const size_t filled = raw < 0 ? 0
+                                : static_cast<size_t>(std::lround(std::log10(1.0 + raw) / scale *
+                                                                  static_cast<double>(width)));
+  return "[" + std::string(filled, '#') + std::string(width - filled, '.') + "]";
 }
 
+// One column per reading, oldest first.
 std::string sparkline(const std::vector<int>& recent, bool utf8) {
   int low = INT_MAX;
   int high = 0;
@@ -196,6 +271,57 @@ std::string json_line(const std::string& when, int raw) {
   return line.text() + "\n";
 }
 
+// The terminal's width in columns, asked afresh for every line drawn, so
+// that a resized terminal gets lines of its new width.
+size_t terminal_columns() {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) {
+    return kAssumedColumns;
+  }
+  return size.ws_col;
+}
+
+// The live line, fitted to a terminal of this many columns. The last column
+// stays empty, as a line that fills it makes some terminals wrap at once,
+// and a wrapped line is not redrawn in place. Where the line does not fit,
+// the sparkline gives way first (its oldest readings), then the padding
+// after the reading, then the bar; the time and the reading themselves are
+// cut last, on a terminal too narrow even for them.
+std::string live_line(const std::string& clock, int raw, const std::vector<int>& recent, bool utf8,
+                      size_t columns) {
+  const size_t room = columns > 1 ? columns - 1 : 0;
+  const std::string reading = reading_text(raw);
+  const std::string head = clock + "  " + reading;
+  if (head.size() >= room) {
+    return head.substr(0, room);  // ASCII: a byte is a column
+  }
+  const size_t left = room - head.size();
+  size_t padding = kReadingColumn > reading.size() ? kReadingColumn - reading.size() : 0;
+  size_t bar_width = kBarWidth;
+  size_t spark = recent.size();
+  const auto bar_columns = [&bar_width] { return bar_width == 0 ? 0 : 1 + bar_width + 2; };
+  const auto needed = [&] { return padding + bar_columns() + (spark == 0 ? 0 : 1 + spark); };
+  if (needed() > left) {
+    const size_t before = padding + bar_columns() + 1;
+    spark = left > before ? left - before : 0;
+  }
+  if (needed() > left) {
+    padding = left > bar_columns() ? left - bar_columns() : 0;
+  }
+  if (needed() > left) {
+    bar_width = left >= 1 + kShortestBar + 2 ? left - 3 : 0;
+  }
+  std::string line = head + std::string(padding, ' ');
+  if (bar_width != 0) {
+    line += " " + bar(raw, bar_width);
+  }
+  if (spark != 0) {
+    const std::vector<int> shown(recent.end() - static_cast<long>(spark), recent.end());
+    line += " " + sparkline(shown, utf8);
+  }
+  return line;
+}
+
 // One reading. On a terminal the live bar is cleared first, so that anything
 // printed while the library reads (its log, shown on the terminal) starts a
 // line of its own; `logged` tells whether the library logged meanwhile.
@@ -212,18 +338,29 @@ int take_reading(bool live, bool& logged) {
 }  // namespace
 
 int run_watch(const WatchOptions& options) {
-  const StopSignals signals;
-  std::setlocale(LC_CTYPE, "");
   const bool live = !options.json && isatty(STDOUT_FILENO) == 1;
+  const Waiting waiting(live);
   const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   Summary summary;
   std::vector<int> recent;
   bool bar_showing = false;
-  int stopped_by = 0;
+  std::string clock;  // of the reading the bar shows
   bool written = true;
   for (long n = 0; written && (options.count == 0 || n < options.count); ++n) {
-    if (n > 0 && (stopped_by = signals.wait(options.interval_ms)) != 0) {
-      break;
+    if (n > 0) {
+      const timespec deadline = deadline_in(options.interval_ms);
+      Woken woken = Woken::time_up;
+      while (written && (woken = waiting.wait(deadline)) == Woken::resized) {
+        if (bar_showing) {  // drawn again at the terminal's new width
+          written = write_out(kClearLine +
+                              live_line(clock, recent.back(), recent, utf8, terminal_columns()));
+        }
+      }
+      if (!written || woken != Woken::time_up) {
+        // A stop signal, or the reader has gone: the summary's write tells
+        // which way the watch ends.
+        break;
+      }
     }
     if (bar_showing) {
       written = write_out(kClearLine);
@@ -246,15 +383,14 @@ int run_watch(const WatchOptions& options) {
     } else if (live) {
       // A reading the library logged about stays on a line of its own, so
       // the log line shown for it never joins the bar that follows.
-      written =
-          written && write_out(formatted("%s  %-24s %s %s%s", when.substr(11, 12).c_str(),
-                                         reading_text(raw).c_str(), bar(raw).c_str(),
-                                         sparkline(recent, utf8).c_str(), logged ? "\n" : ""));
+      clock = when.substr(11, 12);
+      written = written && write_out(live_line(clock, raw, recent, utf8, terminal_columns()) +
+                                     (logged ? "\n" : ""));
       bar_showing = !logged;
     } else {
       written = written && write_out(when + " " + reading_text(raw) + "\n");
     }
-    if ((stopped_by = signals.pending()) != 0) {
+    if (waiting.stopped_by() != 0) {
       break;
     }
   }
@@ -265,9 +401,7 @@ int run_watch(const WatchOptions& options) {
   if (!written || !write_out(summary.text(options.json))) {
     return kExitWriteError;
   }
-  if (stopped_by == 0) {
-    stopped_by = signals.pending();
-  }
+  const int stopped_by = waiting.stopped_by();
   if (stopped_by != 0) {
     return kExitSignalBase + stopped_by;
   }

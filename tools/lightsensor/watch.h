@@ -19,7 +19,8 @@ struct WatchOptions {
 
 // Exit status: 0 when at least one reading settled, 1 otherwise; 128 + N
 // when signal N (SIGINT, SIGTERM) ended it, after the summary; 3 as soon as
-// a line cannot be written.
+// a line cannot be written; killed by SIGPIPE when the reader of a pipe has
+// gone, at once even between readings.
 int run_watch(const WatchOptions& options);
 
 }  // namespace tool

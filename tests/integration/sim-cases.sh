@@ -809,6 +809,96 @@ CASES
   grep -qE '^verdict +readings work$' "$work/out" || fail "no verdict"
 }
 
+# --- other users -------------------------------------------------------------
+
+led_dir=/sys/devices/platform/leds/leds/status:green
+
+# as_user SETUP UID COMMAND...: COMMAND in the simulator as UID (its group
+# the same number, no other groups), after root ran SETUP there.
+as_user() {
+  user_setup=$1
+  user_id=$2
+  shift 2
+  # shellcheck disable=SC2016 # expanded by the inner shell
+  sim --modular -- sh -c "$user_setup"'
+    exec setpriv --reuid="$0" --regid="$0" --clear-groups "$@"' "$user_id" "$@"
+}
+
+# Every user of the namespace sees the tree with the modes and owners sysfs
+# gives, the kernel holds each to them, and chmod and chown change them; the
+# library run by another user reads, or fails to open, accordingly.
+other_users_use_the_tree_as_on_sysfs() {
+  [ "$(id -u)" -eq 0 ] || skip "only root's simulator has other users in its namespace"
+  device_dir=/sys/devices/platform/i2c-sim/i2c-1/1-0044
+  raw=$driver_dir/1-0044/data_raw
+  as_user true 65534 stat -c '%a %u:%g %F %n' /sys/bus/i2c "$driver_dir" "$driver_dir/bind" \
+    "$driver_dir/unbind" "$driver_dir/uevent" "$driver_dir/1-0044" "$driver_dir/module" \
+    "$device_dir/name" "$raw" "$led_dir/brightness" "$led_dir/max_brightness" \
+    /sys/module/isl29033/holders /sys/module/isl29033/initstate /sys/module/isl29033/uevent
+  expect_status 0
+  expect_out "755 0:0 directory /sys/bus/i2c" "755 0:0 directory $driver_dir" \
+    "200 0:0 regular file $driver_dir/bind" "200 0:0 regular file $driver_dir/unbind" \
+    "200 0:0 regular file $driver_dir/uevent" "777 0:0 symbolic link $driver_dir/1-0044" \
+    "777 0:0 symbolic link $driver_dir/module" "444 0:0 regular file $device_dir/name" \
+    "444 0:0 regular file $raw" "644 0:0 regular file $led_dir/brightness" \
+    "444 0:0 regular file $led_dir/max_brightness" "755 0:0 directory /sys/module/isl29033/holders" \
+    "444 0:0 regular file /sys/module/isl29033/initstate" \
+    "200 0:0 regular file /sys/module/isl29033/uevent"
+  as_user "chmod 0640 $raw && chown 1000:1000 $raw" 65534 stat -c '%a %u:%g' "$raw"
+  expect_out "640 1000:1000"
+
+  # A read bit is needed even by root, as kernfs asks; a rebound device's
+  # attributes are made anew.
+  default_ifs=$IFS
+  while IFS='|' read -r setup user steps expected failed_opens; do
+    # shellcheck disable=SC2086 # the steps are several words
+    as_user "$setup" "$user" "$RUN" "$PROBE" $steps
+    expect_status 0
+    IFS=,
+    # shellcheck disable=SC2086 # one line per comma-separated field
+    expect_out $expected
+    IFS=$default_ifs
+    expect_log "$failed_opens" "^local0\\.err $ident: Failed to open '$driver_dir"
+  done <<CASES
+true|65534|read|read 400|0
+chmod 0400 $raw|65534|read|read -1|1
+chmod 0400 $raw|0|read|read 400|0
+chmod 0 $raw|0|read|read -1|1
+chown 1000:1000 $raw && chmod 0440 $raw|1000|read|read 400|0
+chown 1000:1000 $raw && chmod 0440 $raw|65534|read|read -1|1
+chgrp 1000 $raw && chmod 0440 $raw|1000|read|read 400|0
+chmod 0700 $driver_dir|65534|read|read -1|1
+chmod 0 $raw && echo 1-0044 >$driver_dir/unbind && echo 1-0044 >$driver_dir/bind|65534|read|read 400|0
+true|65534|led=7 cat=$led_dir/brightness|led error EACCES,cat "0\\n"|0
+chown 65534 $led_dir/brightness|65534|led=7 cat=$led_dir/brightness|led ok,cat "7\\n"|0
+chmod 0200 $led_dir/brightness|0|cat=$led_dir/brightness|cat error EACCES|0
+true|65534|unbind=1-0044|unbind error EACCES|0
+CASES
+}
+
+# No entry is made, removed or renamed: EPERM, and EACCES for an open that
+# would create a file, as sysfs refuses them (to root too).
+entries_are_not_made_removed_or_renamed() {
+  while IFS='|' read -r command message; do
+    sim -- env LC_ALL=C sh -c "$command"
+    [ "$status" -ne 0 ] || fail "'$command' succeeded"
+    grep -q ": $message\$" "$work/err" || fail "'$command' did not fail with '$message'"
+  done <<CASES
+mkdir $driver_dir/new|Operation not permitted
+rmdir $led_dir|Operation not permitted
+rm $driver_dir/bind|Operation not permitted
+rm $driver_dir/1-0044|Operation not permitted
+mv $driver_dir/bind $driver_dir/new|Operation not permitted
+mv $driver_dir/bind /sys/bus/i2c/new|Operation not permitted
+ln -s bind $driver_dir/new|Operation not permitted
+ln $driver_dir/bind $driver_dir/new|Operation not permitted
+mknod $driver_dir/new p|Operation not permitted
+touch $driver_dir/new|Permission denied
+CASES
+  sim -- ls -f "$driver_dir"
+  expect_out . .. bind 1-0044 unbind uevent
+}
+
 case "$case_name" in
   cli_usage_errors_exit_2 | runs_in_a_chroot_whose_root_is_no_mount_point) ;;
   *) require_simulator ;;

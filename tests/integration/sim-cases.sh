@@ -276,8 +276,41 @@ wait_for_line() {
   done
 }
 
-# expect_all_gone PID...: every process ends within 5 s, and nothing of the
-# simulator is left on the host: no mount, no log socket.
+# own_resources PID: records what the running simulator PID holds, to be
+# found gone later: own_socket, the inode of its log socket, and
+# own_namespace, its mount namespace (which holds all its mounts).
+own_resources() {
+  set +f
+  held=$(for fd in "/proc/$1/fd/"*; do readlink "$fd" 2>/dev/null || true; done |
+    sed -n 's/^socket:\[\([0-9]*\)\]$/\1/p' | tr '\n' ' ')
+  set -f
+  # /proc/net/unix: Num RefCount Protocol Flags Type St Inode Path
+  own_socket=$(awk -v held=" $held" '
+    $8 ~ /\/\.lightsensor-sim\/log$/ && index(held, " " $7 " ") { print $7 }' /proc/net/unix)
+  [ -n "$own_socket" ] || fail "simulator $1 holds no log socket"
+  own_namespace=$(readlink "/proc/$1/ns/mnt") || fail "simulator $1 has no mount namespace"
+}
+
+# The processes in mount namespace $own_namespace. Once the simulator is
+# gone its namespace number may be given to another simulator's namespace;
+# that one holds a simulator of its own, and is not counted.
+namespace_processes() {
+  set +f
+  # "... /proc/PID/ns/mnt -> mnt:[N]" for every process, in one listing.
+  # shellcheck disable=SC2010,SC2012 # the link targets are what is wanted
+  holders=$(ls -l /proc/[0-9]*/ns/mnt 2>/dev/null | grep -F -- "-> $own_namespace" |
+    sed -n 's|.* /proc/\([0-9]*\)/ns/mnt .*|\1|p' | tr '\n' ' ')
+  set -f
+  for holder in $holders; do
+    [ "$(cat "/proc/$holder/comm" 2>/dev/null)" != lightsensor-sim ] || return 0
+  done
+  echo "$holders"
+}
+
+# expect_all_gone PID...: every process ends within 5 s, and nothing the
+# simulator held (own_resources) is left: no process in its mount
+# namespace, which would keep its mounts, no log socket, and none of its
+# mounts in this namespace. Other simulators may run meanwhile.
 expect_all_gone() {
   tries=0
   for pid in "$@"; do
@@ -287,10 +320,16 @@ expect_all_gone() {
       tries=$((tries + 1))
     done
   done
-  while grep -q lightsensor-sim /proc/self/mountinfo || grep -q '\.lightsensor-sim/log' /proc/net/unix; do
-    [ "$tries" -lt 50 ] || fail "a mount or the log socket of the simulator was left"
-    sleep 0.1
-    tries=$((tries + 1))
+  for resource in namespace socket mounts; do
+    until case $resource in
+      namespace) [ -z "$(namespace_processes)" ] ;;
+      socket) ! awk -v inode="$own_socket" '$7 == inode { found = 1 } END { exit !found }' /proc/net/unix ;;
+      mounts) ! grep -q lightsensor-sim /proc/self/mountinfo ;;
+    esac do
+      [ "$tries" -lt 50 ] || fail "the simulator left its $resource behind ($own_namespace:$(namespace_processes), socket $own_socket)"
+      sleep 0.1
+      tries=$((tries + 1))
+    done
   done
 }
 
@@ -329,8 +368,19 @@ TERM|143
 CASES
 }
 
-# However the simulator ends, COMMAND and all it started end with it.
+# However the simulator ends, COMMAND and all it started end with it, and
+# so does all it held, while another simulator runs beside it.
 killed_simulator_leaves_nothing_behind() {
+  # shellcheck disable=SC2016 # expanded by the inner shell
+  "$SIM" --log "$work/bystander-log" -- sh -c 'touch "$1" && exec sleep 120' sh "$work/bystander" &
+  bystander=$!
+  trap 'kill "$bystander" 2>/dev/null || true; rm -rf "$work"' EXIT
+  tries=0
+  until [ -e "$work/bystander" ]; do
+    [ "$tries" -lt 100 ] || fail "the other simulator did not start"
+    sleep 0.1
+    tries=$((tries + 1))
+  done
   for signal in KILL TERM USR1; do
     rm -f "$work/out"
     # shellcheck disable=SC2016 # expanded by the inner shell
@@ -344,6 +394,7 @@ killed_simulator_leaves_nothing_behind() {
     wait_for_line "$work/out" waiting
     processes=$(descendants "$running")
     [ "$(echo "$processes" | wc -w)" -ge 6 ] || fail "expected the command's processes, found: $processes"
+    own_resources "$running"
     kill -s "$signal" "$running"
     status=0
     wait "$running" || status=$?
@@ -359,6 +410,7 @@ killed_simulator_leaves_nothing_behind() {
   exec 3<"$work/pipe"
   read -r first_line <&3
   processes=$(descendants "$running")
+  own_resources "$running"
   exec 3<&-
   status=0
   wait "$running" || status=$?
@@ -366,6 +418,9 @@ killed_simulator_leaves_nothing_behind() {
   [ -n "$first_line" ] || fail "nothing was logged"
   # shellcheck disable=SC2086 # one pid per word
   expect_all_gone "$running" $processes
+  alive "$bystander" || fail "the other simulator ended"
+  kill "$bystander"
+  wait "$bystander" || true
 }
 
 # --- where "/" is not a mount point -----------------------------------------

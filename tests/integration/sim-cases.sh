@@ -775,8 +775,9 @@ led_brightness_is_parsed_like_the_kernel() {
 --led 9|seven|error EINVAL|9
 --led 9|4294967296|error ERANGE|9
 --led 9|999999999999999999999|error ERANGE|9
---led 9 --listing-order kernfs64|4294967296|ok|255
---led 9 --listing-order kernfs64|18446744073709551616|error ERANGE|9
+--led 9 --listing-order kernfs64|4294967296|error ERANGE|9
+--led 9 --listing-order kernfs-legacy|4294967295|ok|255
+--led 9 --listing-order creation|4294967296|error ERANGE|9
 CASES
 }
 

@@ -19,9 +19,12 @@ namespace {
 constexpr char kSysfsRoot[] = "/sys/";
 constexpr char kAdapterParent[] = "/sys/devices/platform/i2c-sim/i2c-";
 constexpr char kDefaultBus[] = "1";
-constexpr char kModuleDir[] = "/sys/module/isl29033";
-constexpr char kDeviceNameText[] = "isl29033\n";
-constexpr char kModuleDriverLink[] = "i2c:isl29033";  // <bus>:<driver>, in the module's drivers/
+const std::string kModuleSubtree = std::string("module/") + lightsensor::kDriverName;
+const std::string kModuleDir = kSysfsRoot + kModuleSubtree;
+const std::string kDeviceNameText = std::string(lightsensor::kDriverName) + "\n";
+// <bus>:<driver>, in the module's drivers/
+const std::string kModuleDriverLink =
+    std::string(lightsensor::kBusName) + ":" + lightsensor::kDriverName;
 constexpr char kModuleState[] = "live\n";
 constexpr char kModuleRefcount[] = "0\n";
 constexpr std::uint64_t kMaxBrightness = lightsensor::kLedMaxBrightness;
@@ -40,7 +43,6 @@ constexpr mode_t kPermissionBits = 07777;  // all chmod changes
 // driver's module under /sys/module.
 const std::vector<std::string> kMountedSubtrees = {"bus/i2c", "devices/platform/i2c-sim",
                                                    "devices/platform/leds"};
-constexpr char kModuleSubtree[] = "module/isl29033";
 
 SysfsTree& tree_of(fuse_req_t request) {
   return *static_cast<SysfsTree*>(fuse_req_userdata(request));
@@ -115,7 +117,7 @@ SysfsTree::SysfsTree(Scenario& scenario, Output& output, bool trace)
 
   if (scenario_.modular) {
     module_dir_ = add_path(kModuleDir);
-    const std::string drivers = std::string(kModuleDir) + "/drivers";
+    const std::string drivers = kModuleDir + "/drivers";
     add(add_path(drivers), kModuleDriverLink, Kind::kLink, relative_link(drivers, driver_dir));
     add(module_dir_, "holders", Kind::kDir);
     add(module_dir_, "initstate", Kind::kText, kModuleState);
@@ -302,7 +304,7 @@ bool SysfsTree::produce(Kind kind, std::string& text) {
 // maximum brightness rather than refusing more.
 int SysfsTree::set_brightness(const std::string& text) {
   std::uint64_t value = 0;
-  const int error = parse_kernel_ulong(text, kernel_long_bits(scenario_.listing_order), value);
+  const int error = parse_kernel_ulong(text, kDeviceKernelLongBits, value);
   if (error != 0) {
     return error;
   }

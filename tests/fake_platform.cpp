@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,7 +20,7 @@ namespace fake {
 namespace {
 
 constexpr char kServedRoot[] = "/sys/";
-constexpr char kStreamTemplate[] = "/tmp/lightsensor-fake-XXXXXX";
+constexpr char kStreamName[] = "lightsensor-fake-stream";
 
 }  // namespace
 
@@ -313,26 +314,22 @@ void* Platform::open_stream(const std::string& path, const char* mode) {
     return nullptr;
   }
   // A real stream over a real file, so that formatted input behaves
-  // exactly as glibc's does on the attribute's text.
-  char name[sizeof kStreamTemplate];
-  memcpy(name, kStreamTemplate, sizeof name);
-  REAL(fopen);
-  const int fd = mkstemp(name);
+  // exactly as glibc's does on the attribute's text; a file in memory, so
+  // that nothing is left anywhere.
+  const int fd = memfd_create(kStreamName, MFD_CLOEXEC);
   if (fd < 0) {
     return nullptr;
   }
-  const ssize_t written = write(fd, node->contents.data(), node->contents.size());
-  REAL(close);
-  real_close(fd);
-  if (written != static_cast<ssize_t>(node->contents.size())) {
-    unlink(name);
+  // pwrite leaves the offset at 0, where the stream starts reading.
+  const ssize_t written = pwrite(fd, node->contents.data(), node->contents.size(), 0);
+  FILE* stream =
+      written == static_cast<ssize_t>(node->contents.size()) ? fdopen(fd, mode) : nullptr;
+  if (stream == nullptr) {
+    REAL(close);
+    real_close(fd);
     return nullptr;
   }
-  FILE* stream = real_fopen(name, mode);
-  unlink(name);
-  if (stream != nullptr) {
-    streams_[stream] = path;
-  }
+  streams_[stream] = path;
   return stream;
 }
 

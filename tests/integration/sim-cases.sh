@@ -276,8 +276,41 @@ wait_for_line() {
   done
 }
 
-# expect_all_gone PID...: every process ends within 5 s, and nothing of the
-# simulator is left on the host: no mount, no log socket.
+# own_resources PID: records what the running simulator PID holds, to be
+# found gone later: own_socket, the inode of its log socket, and
+# own_namespace, its mount namespace (which holds all its mounts).
+own_resources() {
+  set +f
+  held=$(for fd in "/proc/$1/fd/"*; do readlink "$fd" 2>/dev/null || true; done |
+    sed -n 's/^socket:\[\([0-9]*\)\]$/\1/p' | tr '\n' ' ')
+  set -f
+  # /proc/net/unix: Num RefCount Protocol Flags Type St Inode Path
+  own_socket=$(awk -v held=" $held" '
+    $8 ~ /\/\.lightsensor-sim\/log$/ && index(held, " " $7 " ") { print $7 }' /proc/net/unix)
+  [ -n "$own_socket" ] || fail "simulator $1 holds no log socket"
+  own_namespace=$(readlink "/proc/$1/ns/mnt") || fail "simulator $1 has no mount namespace"
+}
+
+# The processes in mount namespace $own_namespace. Once the simulator is
+# gone its namespace number may be given to another simulator's namespace;
+# that one holds a simulator of its own, and is not counted.
+namespace_processes() {
+  set +f
+  # "... /proc/PID/ns/mnt -> mnt:[N]" for every process, in one listing.
+  # shellcheck disable=SC2010,SC2012 # the link targets are what is wanted
+  holders=$(ls -l /proc/[0-9]*/ns/mnt 2>/dev/null | grep -F -- "-> $own_namespace" |
+    sed -n 's|.* /proc/\([0-9]*\)/ns/mnt .*|\1|p' | tr '\n' ' ')
+  set -f
+  for holder in $holders; do
+    [ "$(cat "/proc/$holder/comm" 2>/dev/null)" != lightsensor-sim ] || return 0
+  done
+  echo "$holders"
+}
+
+# expect_all_gone PID...: every process ends within 5 s, and nothing the
+# simulator held (own_resources) is left: no process in its mount
+# namespace, which would keep its mounts, no log socket, and none of its
+# mounts in this namespace. Other simulators may run meanwhile.
 expect_all_gone() {
   tries=0
   for pid in "$@"; do
@@ -287,10 +320,16 @@ expect_all_gone() {
       tries=$((tries + 1))
     done
   done
-  while grep -q lightsensor-sim /proc/self/mountinfo || grep -q '\.lightsensor-sim/log' /proc/net/unix; do
-    [ "$tries" -lt 50 ] || fail "a mount or the log socket of the simulator was left"
-    sleep 0.1
-    tries=$((tries + 1))
+  for resource in namespace socket mounts; do
+    until case $resource in
+      namespace) [ -z "$(namespace_processes)" ] ;;
+      socket) ! awk -v inode="$own_socket" '$7 == inode { found = 1 } END { exit !found }' /proc/net/unix ;;
+      mounts) ! grep -q lightsensor-sim /proc/self/mountinfo ;;
+    esac do
+      [ "$tries" -lt 50 ] || fail "the simulator left its $resource behind ($own_namespace:$(namespace_processes), socket $own_socket)"
+      sleep 0.1
+      tries=$((tries + 1))
+    done
   done
 }
 
@@ -329,8 +368,19 @@ TERM|143
 CASES
 }
 
-# However the simulator ends, COMMAND and all it started end with it.
+# However the simulator ends, COMMAND and all it started end with it, and
+# so does all it held, while another simulator runs beside it.
 killed_simulator_leaves_nothing_behind() {
+  # shellcheck disable=SC2016 # expanded by the inner shell
+  "$SIM" --log "$work/bystander-log" -- sh -c 'touch "$1" && exec sleep 120' sh "$work/bystander" &
+  bystander=$!
+  trap 'kill "$bystander" 2>/dev/null || true; rm -rf "$work"' EXIT
+  tries=0
+  until [ -e "$work/bystander" ]; do
+    [ "$tries" -lt 100 ] || fail "the other simulator did not start"
+    sleep 0.1
+    tries=$((tries + 1))
+  done
   for signal in KILL TERM USR1; do
     rm -f "$work/out"
     # shellcheck disable=SC2016 # expanded by the inner shell
@@ -344,6 +394,7 @@ killed_simulator_leaves_nothing_behind() {
     wait_for_line "$work/out" waiting
     processes=$(descendants "$running")
     [ "$(echo "$processes" | wc -w)" -ge 6 ] || fail "expected the command's processes, found: $processes"
+    own_resources "$running"
     kill -s "$signal" "$running"
     status=0
     wait "$running" || status=$?
@@ -359,6 +410,7 @@ killed_simulator_leaves_nothing_behind() {
   exec 3<"$work/pipe"
   read -r first_line <&3
   processes=$(descendants "$running")
+  own_resources "$running"
   exec 3<&-
   status=0
   wait "$running" || status=$?
@@ -366,6 +418,9 @@ killed_simulator_leaves_nothing_behind() {
   [ -n "$first_line" ] || fail "nothing was logged"
   # shellcheck disable=SC2086 # one pid per word
   expect_all_gone "$running" $processes
+  alive "$bystander" || fail "the other simulator ended"
+  kill "$bystander"
+  wait "$bystander" || true
 }
 
 # --- where "/" is not a mount point -----------------------------------------
@@ -720,8 +775,9 @@ led_brightness_is_parsed_like_the_kernel() {
 --led 9|seven|error EINVAL|9
 --led 9|4294967296|error ERANGE|9
 --led 9|999999999999999999999|error ERANGE|9
---led 9 --listing-order kernfs64|4294967296|ok|255
---led 9 --listing-order kernfs64|18446744073709551616|error ERANGE|9
+--led 9 --listing-order kernfs64|4294967296|error ERANGE|9
+--led 9 --listing-order kernfs-legacy|4294967295|ok|255
+--led 9 --listing-order creation|4294967296|error ERANGE|9
 CASES
 }
 
@@ -807,6 +863,96 @@ CASES
   expect_status 0
   grep -qE '^  1-0044 +link -> .*<- the library takes this one$' "$work/out" || fail "the device link is not shown"
   grep -qE '^verdict +readings work$' "$work/out" || fail "no verdict"
+}
+
+# --- other users -------------------------------------------------------------
+
+led_dir=/sys/devices/platform/leds/leds/status:green
+
+# as_user SETUP UID COMMAND...: COMMAND in the simulator as UID (its group
+# the same number, no other groups), after root ran SETUP there.
+as_user() {
+  user_setup=$1
+  user_id=$2
+  shift 2
+  # shellcheck disable=SC2016 # expanded by the inner shell
+  sim --modular -- sh -c "$user_setup"'
+    exec setpriv --reuid="$0" --regid="$0" --clear-groups "$@"' "$user_id" "$@"
+}
+
+# Every user of the namespace sees the tree with the modes and owners sysfs
+# gives, the kernel holds each to them, and chmod and chown change them; the
+# library run by another user reads, or fails to open, accordingly.
+other_users_use_the_tree_as_on_sysfs() {
+  [ "$(id -u)" -eq 0 ] || skip "only root's simulator has other users in its namespace"
+  device_dir=/sys/devices/platform/i2c-sim/i2c-1/1-0044
+  raw=$driver_dir/1-0044/data_raw
+  as_user true 65534 stat -c '%a %u:%g %F %n' /sys/bus/i2c "$driver_dir" "$driver_dir/bind" \
+    "$driver_dir/unbind" "$driver_dir/uevent" "$driver_dir/1-0044" "$driver_dir/module" \
+    "$device_dir/name" "$raw" "$led_dir/brightness" "$led_dir/max_brightness" \
+    /sys/module/isl29033/holders /sys/module/isl29033/initstate /sys/module/isl29033/uevent
+  expect_status 0
+  expect_out "755 0:0 directory /sys/bus/i2c" "755 0:0 directory $driver_dir" \
+    "200 0:0 regular file $driver_dir/bind" "200 0:0 regular file $driver_dir/unbind" \
+    "200 0:0 regular file $driver_dir/uevent" "777 0:0 symbolic link $driver_dir/1-0044" \
+    "777 0:0 symbolic link $driver_dir/module" "444 0:0 regular file $device_dir/name" \
+    "444 0:0 regular file $raw" "644 0:0 regular file $led_dir/brightness" \
+    "444 0:0 regular file $led_dir/max_brightness" "755 0:0 directory /sys/module/isl29033/holders" \
+    "444 0:0 regular file /sys/module/isl29033/initstate" \
+    "200 0:0 regular file /sys/module/isl29033/uevent"
+  as_user "chmod 0640 $raw && chown 1000:1000 $raw" 65534 stat -c '%a %u:%g' "$raw"
+  expect_out "640 1000:1000"
+
+  # A read bit is needed even by root, as kernfs asks; a rebound device's
+  # attributes are made anew.
+  default_ifs=$IFS
+  while IFS='|' read -r setup user steps expected failed_opens; do
+    # shellcheck disable=SC2086 # the steps are several words
+    as_user "$setup" "$user" "$RUN" "$PROBE" $steps
+    expect_status 0
+    IFS=,
+    # shellcheck disable=SC2086 # one line per comma-separated field
+    expect_out $expected
+    IFS=$default_ifs
+    expect_log "$failed_opens" "^local0\\.err $ident: Failed to open '$driver_dir"
+  done <<CASES
+true|65534|read|read 400|0
+chmod 0400 $raw|65534|read|read -1|1
+chmod 0400 $raw|0|read|read 400|0
+chmod 0 $raw|0|read|read -1|1
+chown 1000:1000 $raw && chmod 0440 $raw|1000|read|read 400|0
+chown 1000:1000 $raw && chmod 0440 $raw|65534|read|read -1|1
+chgrp 1000 $raw && chmod 0440 $raw|1000|read|read 400|0
+chmod 0700 $driver_dir|65534|read|read -1|1
+chmod 0 $raw && echo 1-0044 >$driver_dir/unbind && echo 1-0044 >$driver_dir/bind|65534|read|read 400|0
+true|65534|led=7 cat=$led_dir/brightness|led error EACCES,cat "0\\n"|0
+chown 65534 $led_dir/brightness|65534|led=7 cat=$led_dir/brightness|led ok,cat "7\\n"|0
+chmod 0200 $led_dir/brightness|0|cat=$led_dir/brightness|cat error EACCES|0
+true|65534|unbind=1-0044|unbind error EACCES|0
+CASES
+}
+
+# No entry is made, removed or renamed: EPERM, and EACCES for an open that
+# would create a file, as sysfs refuses them (to root too).
+entries_are_not_made_removed_or_renamed() {
+  while IFS='|' read -r command message; do
+    sim -- env LC_ALL=C sh -c "$command"
+    [ "$status" -ne 0 ] || fail "'$command' succeeded"
+    grep -q ": $message\$" "$work/err" || fail "'$command' did not fail with '$message'"
+  done <<CASES
+mkdir $driver_dir/new|Operation not permitted
+rmdir $led_dir|Operation not permitted
+rm $driver_dir/bind|Operation not permitted
+rm $driver_dir/1-0044|Operation not permitted
+mv $driver_dir/bind $driver_dir/new|Operation not permitted
+mv $driver_dir/bind /sys/bus/i2c/new|Operation not permitted
+ln -s bind $driver_dir/new|Operation not permitted
+ln $driver_dir/bind $driver_dir/new|Operation not permitted
+mknod $driver_dir/new p|Operation not permitted
+touch $driver_dir/new|Permission denied
+CASES
+  sim -- ls -f "$driver_dir"
+  expect_out . .. bind 1-0044 unbind uevent
 }
 
 case "$case_name" in

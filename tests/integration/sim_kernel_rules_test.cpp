@@ -2,8 +2,11 @@
 // The kernel's rules as the simulator implements them, held against what
 // was measured on the device's 32-bit kernel and read from the kernel's
 // sources: the listing order of a driver directory, and the number parser
-// behind the LED's brightness.
+// behind the LED's brightness; and the simulator's log socket.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -13,6 +16,8 @@
 #include <vector>
 
 #include "kernel_rules.h"
+#include "namespace.h"
+#include "syslog_sink.h"
 
 namespace {
 
@@ -196,6 +201,21 @@ TEST(SysfsStreq, IgnoresOneTrailingNewlineOnEitherSide) {
   EXPECT_FALSE(sim::sysfs_streq("1-0044 ", "1-0044"));
   EXPECT_FALSE(sim::sysfs_streq(" 1-0044", "1-0044"));
   EXPECT_FALSE(sim::sysfs_streq("1-004", "1-0044"));
+}
+
+// A log socket that cannot be bound is closed again before the error
+// reaches the caller: the lowest free descriptor stays free.
+TEST(SyslogSink, ClosesTheSocketWhenItCannotBeBound) {
+  const std::string too_long(sizeof(sockaddr_un::sun_path), 'x');
+  for (const std::string& path : {too_long, std::string("/nonexistent/dir/log")}) {
+    const int lowest = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(lowest, 0);
+    close(lowest);
+    EXPECT_THROW(sim::SyslogSink sink(path), sim::SetupError) << path;
+    const int after = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    EXPECT_EQ(after, lowest) << path << ": the socket was left open";
+    close(after);
+  }
 }
 
 }  // namespace

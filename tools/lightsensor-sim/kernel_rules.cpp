@@ -99,10 +99,6 @@ std::vector<ListedEntry> kernel_listing(const std::vector<std::string>& created,
   return listing;
 }
 
-int kernel_long_bits(ListingOrder order) {
-  return order == ListingOrder::kKernfs64 ? kLongWordBits : kWordBits;
-}
-
 int parse_kernel_ulong(const std::string& text, int long_bits, std::uint64_t& value) {
   // Digits are read into 64 bits, the trailing text checked, and only then
   // is the number held against the width of the kernel's unsigned long.

@@ -43,8 +43,11 @@ struct ListedEntry {
 std::vector<ListedEntry> kernel_listing(const std::vector<std::string>& created,
                                         ListingOrder order);
 
-// The kernel's unsigned long: 32 bits on the device, 64 on a 64-bit kernel.
-int kernel_long_bits(ListingOrder order);
+// The width of the device's kernel's unsigned long, which bounds what
+// kstrtoul takes. The kernel's width counts, not the writing program's: a
+// 32-bit program on a 64-bit kernel gets 64 bits. The simulator's
+// attributes are the device's 32-bit kernel's, whatever the listing order.
+constexpr int kDeviceKernelLongBits = 32;
 
 // kstrtoul(text, 10): an optional '+', decimal digits and at most one
 // trailing newline. Returns 0 with `value` set, EINVAL for anything else,

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "command.h"
+#include "device_facts.h"
 #include "namespace.h"
 #include "output.h"
 #include "scenario.h"
@@ -57,7 +58,7 @@ void print_help() {
   std::printf(
       "Usage: %s [OPTION]... -- COMMAND [ARG]...\n"
       "  or:  %s --check | --list-scenarios | --help | --version\n"
-      "Run COMMAND where a simulated isl29033 light sensor, its driver directory\n"
+      "Run COMMAND where a simulated %s light sensor, its driver directory\n"
       "and the status:green LED exist in /sys, and show what it logs to /dev/log.\n"
       "COMMAND runs in private mount and PID namespaces: it and everything it\n"
       "starts end with the simulator, whatever ends it, and SIGHUP, SIGINT, SIGQUIT\n"
@@ -82,10 +83,10 @@ void print_help() {
       "  --no-link              driver directory without a device link; writing the\n"
       "                         device name to its 'bind' file links it later\n"
       "  --no-data-raw          the linked device has no data_raw\n"
-      "  --device NAME          the device's name, and so its link's (default 1-0044);\n"
+      "  --device NAME          the device's name, and so its link's (default %s);\n"
       "                         not bind, unbind, uevent or module, at most 255 bytes\n"
       "  --modular              the driver is a loadable module: its directory also\n"
-      "                         links 'module' to /sys/module/isl29033\n"
+      "                         links 'module' to /sys/module/%s\n"
       "  --listing-order ORDER  how directories are listed: kernfs32 (the device's\n"
       "                         32-bit kernel, default), kernfs64 (a 64-bit kernel),\n"
       "                         kernfs-legacy (kernels 3.4 to 4.7) or creation\n"
@@ -103,7 +104,8 @@ void print_help() {
       "   77  this machine cannot run the simulator (no namespaces or FUSE); it then\n"
       "       prints one line starting '%s: cannot run here: ' and never starts\n"
       "       COMMAND, so a 77 without that line is COMMAND's own\n",
-      kProgram, kProgram, kProgram);
+      kProgram, kProgram, lightsensor::kDriverName, lightsensor::kSensorDeviceName,
+      lightsensor::kDriverName, kProgram);
 }
 
 void list_scenarios() {
@@ -262,7 +264,7 @@ int supervise(const StartedCommand& started, SyslogSink& sink, Output& output) {
 }
 
 std::string describe(const Scenario& scenario) {
-  std::string text = std::string("isl29033 device ") + scenario.device;
+  std::string text = std::string(lightsensor::kDriverName) + " device " + scenario.device;
   if (!scenario.driver_loaded) {
     return text + ", no driver directory";
   }

@@ -196,9 +196,11 @@ int open_fuse_device() {
 
 void mount_fuse(int fuse_fd, const std::string& mount_point) {
   check_mount_target(mount_point);
-  const std::string options = "fd=" + std::to_string(fuse_fd) +
-                              ",rootmode=40000,user_id=" + std::to_string(getuid()) +
-                              ",group_id=" + std::to_string(getgid());
+  // Every user of the namespace may use the tree, as everyone may use
+  // sysfs, and the kernel checks each access against the modes served.
+  const std::string options =
+      "fd=" + std::to_string(fuse_fd) + ",rootmode=40000,user_id=" + std::to_string(getuid()) +
+      ",group_id=" + std::to_string(getgid()) + ",allow_other,default_permissions";
   if (mount("lightsensor-sim", mount_point.c_str(), "fuse", MS_NOSUID | MS_NODEV,
             options.c_str()) != 0) {
     throw Unavailable("FUSE is not available: cannot mount a FUSE filesystem (" +

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -48,7 +49,7 @@ const std::vector<BuiltIn> kBuiltIns = {
 // What the driver directory holds besides device links; no device can be
 // named like one of these.
 const char* const kFixedDriverEntries[] = {"bind", "unbind", "uevent", "module"};
-constexpr size_t kNameMax = 255;  // NAME_MAX: no longer name exists in a directory
+constexpr size_t kNameMax = NAME_MAX;  // no longer name exists in a directory
 
 constexpr long kMaxReadNumber = 1000000;
 constexpr size_t kMaxScenarioBytes = 1 << 20;  // a scenario file is a few lines

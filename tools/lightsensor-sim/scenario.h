@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "device_facts.h"
 #include "kernel_rules.h"
 
 namespace sim {
@@ -23,11 +24,11 @@ enum class Shape { kSteady, kRamp, kFlicker };
 
 struct Scenario {
   // Device tree.
-  bool driver_loaded = true;      // /sys/bus/i2c/drivers/isl29033 exists
-  bool device_bound = true;       // the driver directory links the device
-  bool has_data_raw = true;       // the device offers the data_raw attribute
-  std::string device = "1-0044";  // I2C device name, also the link's name
-  bool modular = false;           // the driver is a loadable module: a "module" link
+  bool driver_loaded = true;                            // the driver directory exists
+  bool device_bound = true;                             // the driver directory links the device
+  bool has_data_raw = true;                             // the device offers the data_raw attribute
+  std::string device = lightsensor::kSensorDeviceName;  // also the link's name
+  bool modular = false;  // the driver is a loadable module: a "module" link
   ListingOrder listing_order = ListingOrder::kKernfs32;
 
   // Light: the raw count before noise, per read of data_raw.

@@ -19,22 +19,30 @@ namespace {
 constexpr char kSysfsRoot[] = "/sys/";
 constexpr char kAdapterParent[] = "/sys/devices/platform/i2c-sim/i2c-";
 constexpr char kDefaultBus[] = "1";
-constexpr char kModuleDir[] = "/sys/module/isl29033";
-constexpr char kDeviceNameText[] = "isl29033\n";
-constexpr char kModuleDriverLink[] = "i2c:isl29033";  // <bus>:<driver>, in the module's drivers/
+const std::string kModuleSubtree = std::string("module/") + lightsensor::kDriverName;
+const std::string kModuleDir = kSysfsRoot + kModuleSubtree;
+const std::string kDeviceNameText = std::string(lightsensor::kDriverName) + "\n";
+// <bus>:<driver>, in the module's drivers/
+const std::string kModuleDriverLink =
+    std::string(lightsensor::kBusName) + ":" + lightsensor::kDriverName;
 constexpr char kModuleState[] = "live\n";
 constexpr char kModuleRefcount[] = "0\n";
 constexpr std::uint64_t kMaxBrightness = lightsensor::kLedMaxBrightness;
 constexpr off_t kAttributeSize = 4096;  // what sysfs reports for every attribute
 constexpr mode_t kDirMode = S_IFDIR | 0755;
 constexpr mode_t kLinkMode = S_IFLNK | 0777;
+constexpr mode_t kReadOnlyMode = S_IFREG | 0444;
+constexpr mode_t kWriteOnlyMode = S_IFREG | 0200;
+constexpr mode_t kReadWriteMode = S_IFREG | 0644;
+constexpr mode_t kAnyRead = S_IRUSR | S_IRGRP | S_IROTH;
+constexpr mode_t kAnyWrite = S_IWUSR | S_IWGRP | S_IWOTH;
+constexpr mode_t kPermissionBits = 07777;  // all chmod changes
 
 // Where the namespace takes this tree from: the device's own directories
 // live under /sys/devices/platform, the driver under /sys/bus, a loadable
 // driver's module under /sys/module.
 const std::vector<std::string> kMountedSubtrees = {"bus/i2c", "devices/platform/i2c-sim",
                                                    "devices/platform/leds"};
-constexpr char kModuleSubtree[] = "module/isl29033";
 
 SysfsTree& tree_of(fuse_req_t request) {
   return *static_cast<SysfsTree*>(fuse_req_userdata(request));
@@ -109,7 +117,7 @@ SysfsTree::SysfsTree(Scenario& scenario, Output& output, bool trace)
 
   if (scenario_.modular) {
     module_dir_ = add_path(kModuleDir);
-    const std::string drivers = std::string(kModuleDir) + "/drivers";
+    const std::string drivers = kModuleDir + "/drivers";
     add(add_path(drivers), kModuleDriverLink, Kind::kLink, relative_link(drivers, driver_dir));
     add(module_dir_, "holders", Kind::kDir);
     add(module_dir_, "initstate", Kind::kText, kModuleState);
@@ -126,7 +134,7 @@ fuse_ino_t SysfsTree::add(fuse_ino_t parent, const std::string& name, Kind kind,
       return i + 1;
     }
   }
-  nodes_.push_back(Node{parent, name, kind, text, ++clock_});
+  nodes_.push_back(Node{parent, name, kind, text, ++clock_, default_attributes(kind)});
   return nodes_.size();
 }
 
@@ -205,31 +213,69 @@ bool SysfsTree::stat_or_reply_gone(fuse_req_t request, fuse_ino_t ino,
   return true;
 }
 
-void SysfsTree::fill_stat(fuse_ino_t ino, struct stat& attributes) const {
-  attributes = {};
-  attributes.st_ino = ino;
-  attributes.st_uid = getuid();
-  attributes.st_gid = getgid();
-  attributes.st_atim = attributes.st_mtim = attributes.st_ctim = started_;
-  attributes.st_nlink = 1;
-  switch (node(ino)->kind) {
-    case Kind::kDir:
-      attributes.st_mode = kDirMode;
-      attributes.st_nlink = 2;
-      return;
+// What sysfs gives a node when it is made: root owns it (in a user
+// namespace, where root is not mapped, the caller, the namespace's one
+// user); directories 0755, links 0777, attributes as their driver declares.
+SysfsTree::Attributes SysfsTree::default_attributes(Kind kind) const {
+  mode_t mode = 0;
+  switch (kind) {
+    case Kind::kDir: mode = kDirMode; break;
     case Kind::kDeviceLink:
-    case Kind::kLink:
-      attributes.st_mode = kLinkMode;
-      attributes.st_size = static_cast<off_t>(link_target(ino).size());
-      return;
+    case Kind::kLink: mode = kLinkMode; break;
     case Kind::kDataRaw:
-    case Kind::kText: attributes.st_mode = S_IFREG | 0444; break;
+    case Kind::kText: mode = kReadOnlyMode; break;
     case Kind::kBind:
     case Kind::kUnbind:
-    case Kind::kUevent: attributes.st_mode = S_IFREG | 0200; break;
-    case Kind::kBrightness: attributes.st_mode = S_IFREG | 0644; break;
+    case Kind::kUevent: mode = kWriteOnlyMode; break;
+    case Kind::kBrightness: mode = kReadWriteMode; break;
   }
-  attributes.st_size = kAttributeSize;
+  return Attributes{mode, getuid(), getgid(), started_, started_, started_};
+}
+
+// Takes what chmod, chown and touch ask for; the kernel has checked that the
+// caller may. A size (the truncation of an open with O_TRUNC) is ignored, as
+// sysfs ignores it.
+void SysfsTree::change_attributes(fuse_ino_t ino, const struct stat& wanted, int to_set) {
+  Attributes& attributes = nodes_[ino - 1].attributes;
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  if ((to_set & FUSE_SET_ATTR_MODE) != 0) {
+    attributes.mode = (attributes.mode & S_IFMT) | (wanted.st_mode & kPermissionBits);
+  }
+  if ((to_set & FUSE_SET_ATTR_UID) != 0) {
+    attributes.uid = wanted.st_uid;
+  }
+  if ((to_set & FUSE_SET_ATTR_GID) != 0) {
+    attributes.gid = wanted.st_gid;
+  }
+  if ((to_set & FUSE_SET_ATTR_ATIME) != 0) {
+    attributes.atime = (to_set & FUSE_SET_ATTR_ATIME_NOW) != 0 ? now : wanted.st_atim;
+  }
+  if ((to_set & FUSE_SET_ATTR_MTIME) != 0) {
+    attributes.mtime = (to_set & FUSE_SET_ATTR_MTIME_NOW) != 0 ? now : wanted.st_mtim;
+  }
+  if ((to_set & ~FUSE_SET_ATTR_SIZE) != 0) {
+    attributes.ctime = now;
+  }
+}
+
+void SysfsTree::fill_stat(fuse_ino_t ino, struct stat& attributes) const {
+  const Node& n = *node(ino);
+  attributes = {};
+  attributes.st_ino = ino;
+  attributes.st_mode = n.attributes.mode;
+  attributes.st_uid = n.attributes.uid;
+  attributes.st_gid = n.attributes.gid;
+  attributes.st_atim = n.attributes.atime;
+  attributes.st_mtim = n.attributes.mtime;
+  attributes.st_ctim = n.attributes.ctime;
+  attributes.st_nlink = 1;
+  switch (n.kind) {
+    case Kind::kDir: attributes.st_nlink = 2; return;
+    case Kind::kDeviceLink:
+    case Kind::kLink: attributes.st_size = static_cast<off_t>(link_target(ino).size()); return;
+    default: attributes.st_size = kAttributeSize; return;
+  }
 }
 
 void SysfsTree::trace(const std::string& text) {
@@ -258,7 +304,7 @@ bool SysfsTree::produce(Kind kind, std::string& text) {
 // maximum brightness rather than refusing more.
 int SysfsTree::set_brightness(const std::string& text) {
   std::uint64_t value = 0;
-  const int error = parse_kernel_ulong(text, kernel_long_bits(scenario_.listing_order), value);
+  const int error = parse_kernel_ulong(text, kDeviceKernelLongBits, value);
   if (error != 0) {
     return error;
   }
@@ -278,6 +324,13 @@ int SysfsTree::consume(Kind kind, const std::string& text) {
       }
       scenario_.device_bound = true;
       ++binding_;
+      // The driver core makes the link and the driver's attributes anew,
+      // with their first modes and owners.
+      for (Node& made : nodes_) {
+        if (made.kind == Kind::kDeviceLink || made.kind == Kind::kDataRaw) {
+          made.attributes = default_attributes(made.kind);
+        }
+      }
       nodes_[device_link_ - 1].created = ++clock_;
       trace("bound " + scenario_.device + " to " + lightsensor::kDriverName);
       return 0;
@@ -319,10 +372,14 @@ void SysfsTree::getattr(fuse_req_t request, fuse_ino_t ino, fuse_file_info*) {
   }
 }
 
-// Opening an attribute with O_TRUNC (a shell's "echo 255 > brightness")
-// asks for a truncation, which sysfs ignores.
-void SysfsTree::setattr(fuse_req_t request, fuse_ino_t ino, struct stat*, int,
+void SysfsTree::setattr(fuse_req_t request, fuse_ino_t ino, struct stat* wanted, int to_set,
                         fuse_file_info* file) {
+  SysfsTree& tree = tree_of(request);
+  if (!tree.present(ino)) {
+    fuse_reply_err(request, ENOENT);
+    return;
+  }
+  tree.change_attributes(ino, *wanted, to_set);
   getattr(request, ino, file);
 }
 
@@ -396,11 +453,18 @@ void SysfsTree::open(fuse_req_t request, fuse_ino_t ino, fuse_file_info* file) {
   if (!tree.stat_or_reply_gone(request, ino, attributes)) {
     return;
   }
+  // The kernel has held the caller to the modes already; like kernfs, an
+  // attribute opens for reading only if it can be read and some read bit is
+  // set (even for root), and likewise for writing.
+  const Kind kind = tree.node(ino)->kind;
+  const bool readable = kind == Kind::kDataRaw || kind == Kind::kText || kind == Kind::kBrightness;
+  const bool writable = kind == Kind::kBind || kind == Kind::kUnbind || kind == Kind::kUevent ||
+                        kind == Kind::kBrightness;
   const int access = file->flags & O_ACCMODE;
   const bool wants_read = access == O_RDONLY || access == O_RDWR;
   const bool wants_write = access == O_WRONLY || access == O_RDWR;
-  if ((wants_read && (attributes.st_mode & S_IRUSR) == 0) ||
-      (wants_write && (attributes.st_mode & S_IWUSR) == 0)) {
+  if ((wants_read && (!readable || (attributes.st_mode & kAnyRead) == 0)) ||
+      (wants_write && (!writable || (attributes.st_mode & kAnyWrite) == 0))) {
     fuse_reply_err(request, EACCES);
     return;
   }
@@ -411,9 +475,8 @@ void SysfsTree::open(fuse_req_t request, fuse_ino_t ino, fuse_file_info* file) {
   file->fh = tree.next_handle_++;
   OpenFile& opened = tree.open_files_[file->fh];
   opened.binding = tree.binding_;
-  const Node* n = tree.node(ino);
-  if (n->kind == Kind::kText) {
-    opened.text = n->text;
+  if (kind == Kind::kText) {
+    opened.text = tree.node(ino)->text;
   }
   fuse_reply_open(request, file);
 }
@@ -460,6 +523,41 @@ void SysfsTree::release(fuse_req_t request, fuse_ino_t, fuse_file_info* file) {
   fuse_reply_err(request, 0);
 }
 
+// sysfs has none of these operations, so the kernel refuses each with
+// EPERM; an open that would create a file is refused with EACCES.
+void SysfsTree::mknod(fuse_req_t request, fuse_ino_t, const char*, mode_t, dev_t) {
+  fuse_reply_err(request, EPERM);
+}
+
+void SysfsTree::mkdir(fuse_req_t request, fuse_ino_t, const char*, mode_t) {
+  fuse_reply_err(request, EPERM);
+}
+
+void SysfsTree::unlink(fuse_req_t request, fuse_ino_t, const char*) {
+  fuse_reply_err(request, EPERM);
+}
+
+void SysfsTree::rmdir(fuse_req_t request, fuse_ino_t, const char*) {
+  fuse_reply_err(request, EPERM);
+}
+
+void SysfsTree::symlink(fuse_req_t request, const char*, fuse_ino_t, const char*) {
+  fuse_reply_err(request, EPERM);
+}
+
+void SysfsTree::rename(fuse_req_t request, fuse_ino_t, const char*, fuse_ino_t, const char*,
+                       unsigned int) {
+  fuse_reply_err(request, EPERM);
+}
+
+void SysfsTree::link(fuse_req_t request, fuse_ino_t, fuse_ino_t, const char*) {
+  fuse_reply_err(request, EPERM);
+}
+
+void SysfsTree::create(fuse_req_t request, fuse_ino_t, const char*, mode_t, fuse_file_info*) {
+  fuse_reply_err(request, EACCES);
+}
+
 const fuse_lowlevel_ops& SysfsTree::operations() {
   static const fuse_lowlevel_ops ops = [] {
     fuse_lowlevel_ops o{};
@@ -473,6 +571,14 @@ const fuse_lowlevel_ops& SysfsTree::operations() {
     o.read = read;
     o.write = write;
     o.release = release;
+    o.mknod = mknod;
+    o.mkdir = mkdir;
+    o.unlink = unlink;
+    o.rmdir = rmdir;
+    o.symlink = symlink;
+    o.rename = rename;
+    o.link = link;
+    o.create = create;
     return o;
   }();
   return ops;

@@ -8,7 +8,11 @@
 // stopped) and continued otherwise, and writing a device name to the
 // driver's bind/unbind files links or unlinks the device while the command
 // runs; a descriptor left open on data_raw across an unbind fails with
-// ENODEV, as on the device.
+// ENODEV, as on the device. Every user of the namespace may use the tree,
+// and the kernel holds each to the modes and owners sysfs gives (root's
+// 0444 attributes, 0200 bind and unbind, 0644 brightness); chmod, chown and
+// touch change them as on sysfs, and entries are never made, removed or
+// renamed (EPERM; EACCES for an open that would create one).
 #ifndef LIGHTSENSOR_SIM_SYSFS_TREE_H
 #define LIGHTSENSOR_SIM_SYSFS_TREE_H
 
@@ -48,12 +52,22 @@ class SysfsTree {
     kUevent,
     kBrightness
   };
+  // What chmod, chown and touch change; sysfs keeps them per node.
+  struct Attributes {
+    mode_t mode;  // type and permission bits
+    uid_t uid;
+    gid_t gid;
+    timespec atime;
+    timespec mtime;
+    timespec ctime;
+  };
   struct Node {
     fuse_ino_t parent;
     std::string name;
     Kind kind;
     std::string text;
     std::uint64_t created;  // for the creation listing order
+    Attributes attributes;
   };
   // An open attribute, as the kernel's seq_file keeps it.
   struct OpenFile {
@@ -69,6 +83,8 @@ class SysfsTree {
   const Node* node(fuse_ino_t ino) const;
   fuse_ino_t child(fuse_ino_t parent, const std::string& name) const;
   std::vector<ListedEntry> listing(fuse_ino_t dir) const;
+  Attributes default_attributes(Kind kind) const;
+  void change_attributes(fuse_ino_t ino, const struct stat& wanted, int to_set);
   void fill_stat(fuse_ino_t ino, struct stat& attributes) const;
   // Fills in a present node's attributes; answers ENOENT for one that is gone.
   bool stat_or_reply_gone(fuse_req_t request, fuse_ino_t ino, struct stat& attributes) const;
@@ -96,6 +112,18 @@ class SysfsTree {
   static void write(fuse_req_t request, fuse_ino_t ino, const char* data, size_t size, off_t offset,
                     fuse_file_info* file);
   static void release(fuse_req_t request, fuse_ino_t ino, fuse_file_info* file);
+  // Making, removing and renaming entries, all refused as sysfs does.
+  static void mknod(fuse_req_t request, fuse_ino_t parent, const char* name, mode_t mode,
+                    dev_t device);
+  static void mkdir(fuse_req_t request, fuse_ino_t parent, const char* name, mode_t mode);
+  static void unlink(fuse_req_t request, fuse_ino_t parent, const char* name);
+  static void rmdir(fuse_req_t request, fuse_ino_t parent, const char* name);
+  static void symlink(fuse_req_t request, const char* target, fuse_ino_t parent, const char* name);
+  static void rename(fuse_req_t request, fuse_ino_t parent, const char* name, fuse_ino_t new_parent,
+                     const char* new_name, unsigned int flags);
+  static void link(fuse_req_t request, fuse_ino_t ino, fuse_ino_t new_parent, const char* new_name);
+  static void create(fuse_req_t request, fuse_ino_t parent, const char* name, mode_t mode,
+                     fuse_file_info* file);
 
   Scenario& scenario_;
   Output& output_;

@@ -57,9 +57,15 @@ std::string decode_syslog(const std::string& datagram) {
   return facility_name + "." + kSeverities[priority & kSeverityMask] + " " + message.substr(text);
 }
 
+OwnedFd::~OwnedFd() {
+  if (fd_ >= 0) {
+    close(fd_);
+  }
+}
+
 SyslogSink::SyslogSink(const std::string& path)
     : fd_(socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)) {
-  if (fd_ < 0) {
+  if (fd_.get() < 0) {
     throw SetupError(std::string("cannot create the log socket: ") + std::strerror(errno));
   }
   sockaddr_un address{};
@@ -68,19 +74,15 @@ SyslogSink::SyslogSink(const std::string& path)
     throw SetupError("log socket path too long: " + path);
   }
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  if (bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+  if (bind(fd_.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
     throw SetupError("cannot bind the log socket " + path + ": " + std::strerror(errno));
   }
-}
-
-SyslogSink::~SyslogSink() {
-  close(fd_);
 }
 
 void SyslogSink::drain(Output& output) {
   char buffer[kMaxDatagram];
   for (;;) {
-    const ssize_t got = recv(fd_, buffer, sizeof buffer, 0);
+    const ssize_t got = recv(fd_.get(), buffer, sizeof buffer, 0);
     if (got < 0) {
       return;  // EAGAIN: nothing more waiting
     }

@@ -14,20 +14,30 @@ namespace sim {
 // "<134>Jan  1 12:00:00 probe[42]: text\n" -> "local0.info probe[42]: text"
 std::string decode_syslog(const std::string& datagram);
 
+// A descriptor closed with its owner, also when a constructor throws.
+class OwnedFd {
+ public:
+  explicit OwnedFd(int fd) : fd_(fd) {}
+  ~OwnedFd();
+  OwnedFd(const OwnedFd&) = delete;
+  OwnedFd& operator=(const OwnedFd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
 class SyslogSink {
  public:
   // Binds a datagram socket at `path` (glibc's syslog tries datagrams first).
   explicit SyslogSink(const std::string& path);
-  ~SyslogSink();
-  SyslogSink(const SyslogSink&) = delete;
-  SyslogSink& operator=(const SyslogSink&) = delete;
 
-  int fd() const { return fd_; }
+  int fd() const { return fd_.get(); }
   // Shows every message waiting on the socket; never blocks.
   void drain(Output& output);
 
  private:
-  int fd_;
+  OwnedFd fd_;
 };
 
 }  // namespace sim

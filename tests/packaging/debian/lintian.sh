@@ -11,12 +11,15 @@ allowed="sharedobject-in-library-directory-missing-soname"
 
 fail() { echo "lintian ($package): $*" >&2; exit 1; }
 
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
+# lintian keeps its caches (mldbm-elf-*) in TMPDIR and leaves them there:
+# give it a directory of its own, removed with the log.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+log=$work/log
 # Info tags are shown too, for the record; they do not fail the test.
 # lintian counts overridden tags when it shows them, so the verdict is read
 # off its report: no E: and no W: line.
-lintian --fail-on none --display-info --show-overrides --tag-display-limit 0 "$deb" >"$log" 2>&1 ||
+TMPDIR=$work lintian --fail-on none --display-info --show-overrides --tag-display-limit 0 "$deb" >"$log" 2>&1 ||
   { cat "$log" >&2; fail "lintian did not run"; }
 report=$(grep -v '^running with root privileges' "$log" || true)
 [ -z "$report" ] || echo "$report"

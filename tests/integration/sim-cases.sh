@@ -809,6 +809,43 @@ CASES
   grep -qE '^verdict +readings work$' "$work/out" || fail "no verdict"
 }
 
+# --- untrusted bytes, lost output, limits, missing pieces, a terminal -----
+
+# Bytes from elsewhere (a logged message, the device's name, a command's
+# name) reach the log and stderr with control bytes and bytes that are no
+# UTF-8 shown as \xNN; printable UTF-8 stays. Both fields are printf
+# formats (\ooo octal; \\n is the probe's newline).
+untrusted_bytes_are_shown_escaped() {
+  while IFS='|' read -r sent shown; do
+    # shellcheck disable=SC2059 # the fields are formats
+    probe -- "$RUN" "$PROBE" "log=$(printf "$sent")"
+    expect_status 0
+    # shellcheck disable=SC2059
+    expected=$(printf "$shown")
+    got=$(sed -En "s/^local0\\.info $ident: //p" "$work/log")
+    [ "$got" = "$expected" ] || fail "'$sent' was shown as '$got', not '$expected'"
+  done <<'CASES'
+clear\033[2Jscreen|clear\\x1b[2Jscreen
+\377\376|\\xff\\xfe
+caf\303\251 \360\237\222\241|caf\303\251 \360\237\222\241
+\302\233csi|\\xc2\\x9bcsi
+tab\there|tab\\x09here
+bell\007 del\177|bell\\x07 del\\x7f
+one\\ntwo|one\\x0atwo
+surrogate\355\240\200|surrogate\\xed\\xa0\\x80
+overlong\300\257|overlong\\xc0\\xaf
+cut\342\202|cut\\xe2\\x82
+CASES
+  sim --device "$(printf '1-\033[31mred')" -- true
+  expect_status 0
+  expect_log 1 '^sim: isl29033 device 1-\\x1b\[31mred, bound'
+  sim -- "$(printf 'no\033]0;title\007where')"
+  expect_status 127
+  [ "$(cat "$work/err")" = 'lightsensor-sim: cannot run no\x1b]0;title\x07where: No such file or directory' ] ||
+    fail "the command's name was not shown escaped"
+  ! LC_ALL=C grep -q '[[:cntrl:]]' "$work/log" "$work/err" || fail "a control byte was printed"
+}
+
 case "$case_name" in
   cli_usage_errors_exit_2 | runs_in_a_chroot_whose_root_is_no_mount_point) ;;
   *) require_simulator ;;

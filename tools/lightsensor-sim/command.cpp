@@ -13,6 +13,7 @@
 #include <string>
 
 #include "namespace.h"
+#include "visible.h"
 
 namespace sim {
 
@@ -82,14 +83,15 @@ bool read_all(int fd, void* data, size_t size) {
 }
 
 // Only async-signal-safe calls from here on: the simulator has threads.
-[[noreturn]] void exec_command(char** command) {
+// `shown` is the command's name as the simulator's messages show it.
+[[noreturn]] void exec_command(char** command, const char* shown) {
   restore_caller_signals();
   execvp(command[0], command);
   const int error = errno;
   const char* prefix = "lightsensor-sim: cannot run ";
   const char* reason = strerrordesc_np(error);
   write_all(STDERR_FILENO, prefix, std::strlen(prefix));
-  write_all(STDERR_FILENO, command[0], std::strlen(command[0]));
+  write_all(STDERR_FILENO, shown, std::strlen(shown));
   write_all(STDERR_FILENO, ": ", 2);
   write_all(STDERR_FILENO, reason, std::strlen(reason));
   write_all(STDERR_FILENO, "\n", 1);
@@ -99,7 +101,7 @@ bool read_all(int fd, void* data, size_t size) {
 // The init process: PID 1 of the namespace. It reports on `report_fd`
 // first why /proc could not be mounted (0 if it could), then COMMAND's wait
 // status, and ends, which ends everything left in the namespace.
-[[noreturn]] void run_init(char** command, int report_fd) {
+[[noreturn]] void run_init(char** command, const char* shown, int report_fd) {
   // Dies with the simulator. Had the simulator died before this, the first
   // report fails (EPIPE: no reader) and the init process ends.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -111,7 +113,7 @@ bool read_all(int fd, void* data, size_t size) {
   if (command != nullptr) {
     const pid_t child = fork();
     if (child == 0) {
-      exec_command(command);
+      exec_command(command, shown);
     }
     status = W_EXITCODE(kExitFailure, 0);
     if (child > 0) {
@@ -163,6 +165,7 @@ StartedCommand start_command(char** command) {
     throw SetupError(std::string("pipe: ") + std::strerror(errno));
   }
   StartedCommand started;
+  started.shown = command != nullptr ? visible(command[0]) : "";
   {
     // Held back until the pid to pass them to is known, then passed on.
     const ForwardedSignalsBlocked held;
@@ -170,7 +173,7 @@ StartedCommand start_command(char** command) {
     started.init = fork();
     if (started.init == 0) {
       close(report[0]);
-      run_init(command, report[1]);
+      run_init(command, started.shown.c_str(), report[1]);
     }
     if (started.init > 0) {
       g_forward_to = started.init;

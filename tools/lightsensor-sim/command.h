@@ -14,6 +14,8 @@
 #include <signal.h>
 #include <sys/types.h>
 
+#include <string>
+
 namespace sim {
 
 // Notes the signal dispositions and mask the simulator was started with,
@@ -37,6 +39,7 @@ struct StartedCommand {
   pid_t init = -1;     // the init process, in the simulator's PID namespace
   int report_fd = -1;  // readable once the init process is done
   int proc_error = 0;  // 0, or why /proc could not be mounted for the namespace
+  std::string shown;   // COMMAND's name as messages show it
 };
 
 // Creates the PID namespace and its init process, which mounts /proc for it

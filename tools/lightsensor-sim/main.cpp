@@ -26,6 +26,7 @@
 #include "scenario.h"
 #include "sysfs_tree.h"
 #include "syslog_sink.h"
+#include "visible.h"
 
 #ifndef LIGHTSENSOR_VERSION
 #define LIGHTSENSOR_VERSION "unknown"
@@ -300,10 +301,10 @@ int run(Options& options) {
   return status;
 }
 
-// Every refusal is one line on stderr.
+// Every refusal is one line on stderr, its untrusted bytes made visible.
 [[noreturn]] void fail(int status, const std::string& text) {
   std::fflush(stdout);
-  std::fprintf(stderr, "%s: %s\n", kProgram, text.c_str());
+  std::fprintf(stderr, "%s: %s\n", kProgram, visible(text).c_str());
   std::fflush(nullptr);
   _exit(status);  // a FUSE thread may be serving; do not wait for it
 }

@@ -8,17 +8,20 @@
 #include <mutex>
 #include <string>
 
+#include "visible.h"
+
 namespace sim {
 
 class Output {
  public:
   explicit Output(std::FILE* stream) : stream_(stream) {}
 
-  // Writes one line and flushes it, so that a program reading the log file
-  // sees every line written before the request that caused it was answered.
+  // Writes one line, its untrusted bytes made visible, and flushes it, so
+  // that a program reading the log file sees every line written before the
+  // request that caused it was answered.
   void line(const std::string& text) {
     const std::lock_guard<std::mutex> hold(lock_);
-    std::fputs(text.c_str(), stream_);
+    std::fputs(visible(text).c_str(), stream_);
     std::fputc('\n', stream_);
     std::fflush(stream_);
   }

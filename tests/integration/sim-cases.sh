@@ -846,6 +846,53 @@ CASES
   ! LC_ALL=C grep -q '[[:cntrl:]]' "$work/log" "$work/err" || fail "a control byte was printed"
 }
 
+# What the simulator writes must arrive: --check's line and the log. A
+# standard descriptor closed at the start is taken by /dev/null, never by
+# the FUSE device or the log socket, and fails for COMMAND as a closed one.
+simulator_output_is_checked_and_closed_descriptors_stay_closed() {
+  while IFS='|' read -r redirect options message; do
+    status=0
+    # shellcheck disable=SC2086 # the fields hold several words
+    eval '"$SIM" '"$options"' 2>"$work/err" '"$redirect" || status=$?
+    expect_status 125
+    [ "$(cat "$work/err")" = "lightsensor-sim: $message" ] ||
+      fail "$options $redirect: expected '$message', got '$(cat "$work/err")'"
+  done <<'CASES'
+>/dev/full|--check|write error: No space left on device
+>&-|--check|write error: Bad file descriptor
+>/dev/null|--log /dev/full -- "$RUN" "$PROBE" log=lost|cannot write the log to '/dev/full': No space left on device
+>/dev/null|--log /dev/full --trace -- true|cannot write the log to '/dev/full': No space left on device
+CASES
+  # The log on a closed stderr is lost too; nothing can say so.
+  status=0
+  "$SIM" -- "$RUN" "$PROBE" log=lost >/dev/null 2>&- || status=$?
+  expect_status 125
+
+  rm -f "$work/out"
+  # shellcheck disable=SC2016 # expanded by the inner shell
+  "$SIM" -- sh -c 'echo started; sleep 5' >"$work/out" 2>&- <&- &
+  running=$!
+  wait_for_line "$work/out" started
+  for fd in 0 2; do
+    [ "$(readlink "/proc/$running/fd/$fd")" = /dev/null ] ||
+      fail "the simulator's descriptor $fd is $(readlink "/proc/$running/fd/$fd"), not /dev/null"
+  done
+  kill "$running"
+  wait "$running" || true
+
+  while IFS='|' read -r closed command; do
+    expected=0
+    eval "$command $closed" >/dev/null 2>&1 || expected=$?
+    status=0
+    eval '"$SIM" -- '"$command $closed" >/dev/null 2>&1 || status=$?
+    [ "$expected" -ne 0 ] || fail "'$command $closed' works even without the simulator"
+    expect_status "$expected"
+  done <<'CASES'
+<&-|cat
+>&-|ls /
+CASES
+}
+
 case "$case_name" in
   cli_usage_errors_exit_2 | runs_in_a_chroot_whose_root_is_no_mount_point) ;;
   *) require_simulator ;;

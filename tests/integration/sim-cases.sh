@@ -893,6 +893,57 @@ CASES
 CASES
 }
 
+# as_a_user_of_its_own COMMAND...: COMMAND as a user no other process runs
+# as (RLIMIT_NPROC counts a user's processes), with /dev/fuse open to it
+# in a mount namespace of its own, and no descriptor above stderr that the
+# test's runner left open below 10 (RLIMIT_NOFILE bounds their numbers).
+own_uid=64017
+as_a_user_of_its_own() {
+  # shellcheck disable=SC2016 # expanded by the inner shell
+  unshare --mount sh -c '
+    mkdir -p "$1" && mount -t tmpfs lightsensor-test-dev "$1" &&
+      mknod -m 666 "$1/fuse" c 10 229 && mount --bind "$1/fuse" /dev/fuse || exit 1
+    shift
+    exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&- setpriv --reuid="$0" --regid="$0" --clear-groups "$@"' \
+    "$own_uid" "$work/dev" "$@"
+}
+
+# Each refusal for want of processes or descriptors is one line that
+# names the step and the errno that stopped it.
+resource_limits_are_refused_with_the_step_and_errno() {
+  [ "$(id -u)" -eq 0 ] || skip "a user of its own needs root"
+  status=0
+  as_a_user_of_its_own "$SIM" --check >"$work/out" 2>"$work/err" || status=$?
+  [ "$status" -ne 77 ] || skip "as another user: $(cat "$work/err")"
+  expect_status 0
+  while IFS='|' read -r limit message; do
+    status=0
+    as_a_user_of_its_own prlimit "$limit" "$SIM" -- true >"$work/out" 2>"$work/err" || status=$?
+    expect_status 125
+    expect_one_line_error "$message\$"
+  done <<'CASES'
+--nproc=1|cannot start the thread that serves FUSE: Resource temporarily unavailable
+--nproc=2|cannot fork the init process of the PID namespace: Resource temporarily unavailable
+--nproc=3|cannot fork to run true: Resource temporarily unavailable
+--nofile=4|cannot open /sys/[^ ]*: Too many open files
+--nofile=5|cannot list /sys/[^ ]*: Too many open files
+CASES
+  # Every later step that needs a descriptor, up to the limit that suffices.
+  limit=6
+  status=125
+  while [ "$status" -ne 0 ]; do
+    [ "$limit" -le 64 ] || fail "no descriptor limit up to 64 lets the simulator run"
+    status=0
+    as_a_user_of_its_own prlimit "--nofile=$limit" "$SIM" -- true >"$work/out" 2>"$work/err" ||
+      status=$?
+    if [ "$status" -ne 0 ]; then
+      expect_status 125
+      expect_one_line_error "cannot .*: Too many open files\$"
+    fi
+    limit=$((limit + 1))
+  done
+}
+
 case "$case_name" in
   cli_usage_errors_exit_2 | runs_in_a_chroot_whose_root_is_no_mount_point) ;;
   *) require_simulator ;;

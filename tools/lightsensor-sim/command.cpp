@@ -82,6 +82,12 @@ bool read_all(int fd, void* data, size_t size) {
   return got == static_cast<ssize_t>(size);
 }
 
+// What the init process reports once COMMAND has ended (or never started).
+struct Outcome {
+  int status;      // COMMAND's wait status
+  int fork_error;  // 0, or why COMMAND could not be forked
+};
+
 // Only async-signal-safe calls from here on: the simulator has threads.
 // `shown` is the command's name as the simulator's messages show it.
 [[noreturn]] void exec_command(char** command, const char* shown) {
@@ -98,9 +104,24 @@ bool read_all(int fd, void* data, size_t size) {
   _exit(error == ENOENT ? kExitNotFound : kExitCannotRun);
 }
 
+// COMMAND's wait status; orphans of COMMAND come here too, but only
+// COMMAND's end counts.
+int wait_for_command(pid_t child) {
+  for (;;) {
+    int status = 0;
+    const pid_t reaped = waitpid(-1, &status, 0);
+    if (reaped == child) {
+      return status;
+    }
+    if (reaped < 0 && errno != EINTR) {
+      return W_EXITCODE(kExitFailure, 0);
+    }
+  }
+}
+
 // The init process: PID 1 of the namespace. It reports on `report_fd`
-// first why /proc could not be mounted (0 if it could), then COMMAND's wait
-// status, and ends, which ends everything left in the namespace.
+// first why /proc could not be mounted (0 if it could), then the Outcome,
+// and ends, which ends everything left in the namespace.
 [[noreturn]] void run_init(char** command, const char* shown, int report_fd) {
   // Dies with the simulator. Had the simulator died before this, the first
   // report fails (EPIPE: no reader) and the init process ends.
@@ -109,32 +130,22 @@ bool read_all(int fd, void* data, size_t size) {
   if (!write_all(report_fd, &proc_error, sizeof proc_error)) {
     _exit(kExitFailure);
   }
-  int status = 0;
+  Outcome outcome{0, 0};
   if (command != nullptr) {
     const pid_t child = fork();
     if (child == 0) {
       exec_command(command, shown);
     }
-    status = W_EXITCODE(kExitFailure, 0);
-    if (child > 0) {
+    if (child < 0) {
+      outcome.fork_error = errno;
+    } else {
       g_forward_to = child;
-      sigset_t forwarded = forwarded_set();
+      const sigset_t forwarded = forwarded_set();
       sigprocmask(SIG_UNBLOCK, &forwarded, nullptr);
-      // Orphans of COMMAND come here too; only COMMAND's end counts.
-      for (;;) {
-        int reaped_status = 0;
-        const pid_t reaped = waitpid(-1, &reaped_status, 0);
-        if (reaped == child) {
-          status = reaped_status;
-          break;
-        }
-        if (reaped < 0 && errno != EINTR) {
-          break;
-        }
-      }
+      outcome.status = wait_for_command(child);
     }
   }
-  write_all(report_fd, &status, sizeof status);
+  write_all(report_fd, &outcome, sizeof outcome);
   _exit(0);
 }
 
@@ -166,11 +177,13 @@ StartedCommand start_command(char** command) {
   }
   StartedCommand started;
   started.shown = command != nullptr ? visible(command[0]) : "";
+  int fork_error = 0;
   {
     // Held back until the pid to pass them to is known, then passed on.
     const ForwardedSignalsBlocked held;
     install_pass_on();
     started.init = fork();
+    fork_error = errno;
     if (started.init == 0) {
       close(report[0]);
       run_init(command, started.shown.c_str(), report[1]);
@@ -182,7 +195,8 @@ StartedCommand start_command(char** command) {
   close(report[1]);
   started.report_fd = report[0];
   if (started.init < 0) {
-    throw SetupError(std::string("fork: ") + std::strerror(errno));
+    throw SetupError(std::string("cannot fork the init process of the PID namespace: ") +
+                     std::strerror(fork_error));
   }
   if (!read_all(started.report_fd, &started.proc_error, sizeof started.proc_error)) {
     throw SetupError("the command's PID namespace did not start");
@@ -191,16 +205,18 @@ StartedCommand start_command(char** command) {
 }
 
 int finish_command(const StartedCommand& started) {
-  int status = 0;
-  const bool reported = read_all(started.report_fd, &status, sizeof status);
+  Outcome outcome{0, 0};
+  const bool reported = read_all(started.report_fd, &outcome, sizeof outcome);
   int init_status = 0;
   while (waitpid(started.init, &init_status, 0) < 0 && errno == EINTR) {
   }
   close(started.report_fd);
-  if (!reported) {
-    // The init process was killed from outside, and COMMAND with it.
-    status = init_status;
+  if (reported && outcome.fork_error != 0) {
+    throw SetupError("cannot fork to run " + started.shown + ": " +
+                     std::strerror(outcome.fork_error));
   }
+  // Not reported: the init process was killed from outside, and COMMAND with it.
+  const int status = reported ? outcome.status : init_status;
   if (WIFSIGNALED(status)) {
     return kSignalBase + WTERMSIG(status);
   }

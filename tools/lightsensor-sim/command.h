@@ -48,7 +48,8 @@ struct StartedCommand {
 StartedCommand start_command(char** command);
 
 // After report_fd became readable: COMMAND's exit status as a shell gives
-// it (128+N for signal N).
+// it (128+N for signal N). Throws SetupError when COMMAND could not be
+// forked.
 int finish_command(const StartedCommand& started);
 
 }  // namespace sim

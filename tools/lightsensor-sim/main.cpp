@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -262,7 +263,12 @@ std::unique_ptr<SyslogSink> build_device(SysfsTree& tree, int fuse_fd) {
     // from now on; the thread lives as long as the process, and leaves the
     // signals passed on to COMMAND to the main thread.
     const ForwardedSignalsBlocked main_thread_only;
-    std::thread([session] { fuse_session_loop(session); }).detach();
+    try {
+      std::thread([session] { fuse_session_loop(session); }).detach();
+    } catch (const std::system_error& error) {
+      throw SetupError("cannot start the thread that serves FUSE: " +
+                       std::string(std::strerror(error.code().value())));
+    }
   }
 
   for (const std::string& subtree : tree.mounted_subtrees()) {

@@ -237,7 +237,8 @@ void overlay_directory(const std::string& dir, const std::vector<std::string>& r
   if (covered < 0) {
     throw SetupError("cannot open " + dir + ": " + error_text(errno));
   }
-  DIR* listing = fdopendir(dup(covered));
+  const int listed_fd = dup(covered);
+  DIR* listing = listed_fd < 0 ? nullptr : fdopendir(listed_fd);
   if (listing == nullptr) {
     throw SetupError("cannot list " + dir + ": " + error_text(errno));
   }

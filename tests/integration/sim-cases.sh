@@ -459,14 +459,15 @@ in_a_chroot() {
   expect_one_line_error 'cannot mount on /dev: in this chroot it lies on the mount that holds the whole tree'
   ! grep -q lightsensor-sim /proc/self/mountinfo || fail "a mount of the simulator showed outside the chroot"
 
-  # No FUSE: the simulator's own 77, with its line, before any command.
+  # No FUSE, and no /dev mount either: the simulator's own 77, with its
+  # line, before any command.
   rm "$tree/dev/fuse"
   for options in "-- $RUN $PROBE read" "--check"; do
     status=0
     # shellcheck disable=SC2086 # the options are several words
     chroot "$tree" "$SIM" $options >"$work/out" 2>"$work/err" || status=$?
     expect_status 77
-    expect_one_line_error 'cannot run here: FUSE is not available'
+    expect_one_line_error 'cannot run here: no /dev in this tree'
   done
 }
 
@@ -944,8 +945,80 @@ CASES
   done
 }
 
+# build_tree TREE MOUNT...: a chroot tree with the simulator in it and
+# these mounted: proc, sys, dev (a tmpfs with null and fuse) or
+# dev-without-fuse.
+build_tree() {
+  tree=$1
+  shift
+  mkdir -p "$tree/proc" "$tree/sys" "$tree/dev" "$tree/tmp"
+  copy_into "$tree" /bin/sh "$SIM"
+  for what in "$@"; do
+    case $what in
+      proc) mount -t proc proc "$tree/proc" ;;
+      sys) mount -t sysfs sysfs "$tree/sys" ;;
+      dev | dev-without-fuse)
+        mount -t tmpfs lightsensor-test-dev "$tree/dev"
+        mknod "$tree/dev/null" c 1 3
+        [ "$what" = dev-without-fuse ] || mknod "$tree/dev/fuse" c 10 229
+        ;;
+    esac
+  done
+}
+
+# "Cannot run here" (77) names what is missing, and is said only when no
+# way is left: root without CAP_SYS_ADMIN takes an ordinary user's way.
+cannot_run_here_names_the_cause() {
+  [ "$(id -u)" -eq 0 ] || skip "chroot trees need root"
+  status=0
+  unshare --mount sh "$0" in_trees_that_lack_something >"$work/out" 2>"$work/err" || status=$?
+  [ "$status" -eq 0 ] || fail "in the trees (exit $status): $(cat "$work/out" "$work/err")"
+  # Root without CAP_SYS_ADMIN, outside a chroot: the user namespace's way.
+  no_sys_admin="setpriv --inh-caps=-sys_admin --bounding-set=-sys_admin"
+  status=0
+  # shellcheck disable=SC2086 # the variable holds several words
+  $no_sys_admin "$SIM" --log "$work/log" -- "$RUN" "$PROBE" read >"$work/out" 2>"$work/err" ||
+    status=$?
+  expect_status 0
+  expect_out "read 400"
+}
+
+in_trees_that_lack_something() {
+  host=$work/host
+  mkdir "$host"
+  mount -t tmpfs lightsensor-test-host "$host"
+  trap 'umount -R "$host" 2>/dev/null || true; rm -rf "$work"' EXIT
+  while IFS='|' read -r mounts caps expected message; do
+    tree=$host/tree
+    # shellcheck disable=SC2086 # one mount per word
+    build_tree "$tree" $mounts
+    drop=
+    [ "$caps" = all ] || drop="setpriv --inh-caps=-sys_admin --bounding-set=-sys_admin"
+    status=0
+    # shellcheck disable=SC2086 # the variable holds several words
+    $drop chroot "$tree" "$SIM" --check >"$work/out" 2>"$work/err" || status=$?
+    expect_status "$expected"
+    if [ "$expected" -eq 0 ]; then
+      expect_out "lightsensor-sim: namespaces and FUSE work here"
+    else
+      expect_one_line_error "$message"
+    fi
+    for what in proc sys dev; do
+      ! mountpoint -q "$tree/$what" || umount "$tree/$what"
+    done
+    rm -rf "$tree"
+  done <<'CASES'
+proc|all|77|cannot run here: no /dev in this tree: /dev/fuse does not exist and /dev is no mount of its own \(a chroot\?\); mount devtmpfs or the host's /dev on it$
+proc sys|all|77|cannot run here: no /dev in this tree: 
+proc sys dev-without-fuse|all|77|cannot run here: FUSE is not available: cannot open /dev/fuse \(No such file or directory\); load the fuse module
+proc sys dev|all|0|
+proc sys dev|no-sys-admin|77|cannot run here: cannot create a mount namespace without CAP_SYS_ADMIN \(Operation not permitted\), and no user namespace either \(Operation not permitted\)
+CASES
+}
+
 case "$case_name" in
   cli_usage_errors_exit_2 | runs_in_a_chroot_whose_root_is_no_mount_point) ;;
+  in_trees_that_lack_something) ;;
   *) require_simulator ;;
 esac
 "$case_name"

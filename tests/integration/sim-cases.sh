@@ -1016,6 +1016,109 @@ proc sys dev|no-sys-admin|77|cannot run here: cannot create a mount namespace wi
 CASES
 }
 
+# on_a_pty HOW COMMAND...: starts the simulator with COMMAND on a new
+# pseudo-terminal that script(1) opens, the terminal's output in out and
+# the keys written to fd 3 as typed on it. HOW: leader (the simulator is
+# the session leader, as in a terminal window that runs it) or shell (a
+# shell is, which runs the simulator and ignores INT and QUIT meanwhile).
+# Sets: on_pty (script's pid; killing it closes the terminal).
+on_a_pty() {
+  command -v script >/dev/null || skip "script(1) is not installed"
+  case $1 in
+    leader) pty_before=exec pty_after= ;;
+    shell) pty_before='trap "" INT QUIT;' pty_after='; exit $?' ;;
+  esac
+  shift
+  rm -f "$work/keys"
+  : >"$work/out"
+  mkfifo "$work/keys"
+  # The inner shell expands these; each word of COMMAND stays one word.
+  export SIM PTY_LOG="$work/log"
+  pty_command=
+  for word in "$@"; do
+    pty_command="$pty_command '$word'"
+  done
+  # shellcheck disable=SC2016 # expanded by the terminal's shell
+  SHELL=/bin/sh script -qfec "$pty_before env --default-signal=INT,QUIT \"\$SIM\" --log \"\$PTY_LOG\" --$pty_command$pty_after" \
+    /dev/null <"$work/keys" >"$work/out" 2>&1 &
+  on_pty=$!
+  exec 3>"$work/keys"
+}
+
+# pty_wait_for TEXT: until the terminal showed a line ending in TEXT (the
+# terminal echoes a key as "^C" before it) at most 10 s; on a failure the
+# terminal is closed first.
+pty_wait_for() {
+  tries=0
+  until tr -d '\r' <"$work/out" | grep -q -- "$1\$"; do
+    if [ "$tries" -ge 100 ]; then
+      kill -KILL "$on_pty"
+      fail "'$1' never appeared on the terminal"
+    fi
+    sleep 0.1
+    tries=$((tries + 1))
+  done
+}
+
+# A hangup (the terminal closed: SIGHUP from the kernel to the session
+# leader alone) ends the simulator and all it started, whether COMMAND
+# takes SIGHUP or ignores it and whoever leads the session; COMMAND's
+# children include one in a session of its own and one ignoring SIGHUP.
+terminal_hangup_ends_the_simulator_and_all_it_started() {
+  cat >"$work/takes-hup.sh" <<'JOB'
+sleep 31 &
+setsid sleep 33 &
+(trap "" HUP; exec sleep 32) &
+exec "$@"
+JOB
+  cat >"$work/ignores-hup.sh" <<'JOB'
+trap "" HUP
+sleep 31 &
+setsid sleep 33 &
+echo waiting
+exec sleep 34
+JOB
+  while IFS='|' read -r how job; do
+    on_a_pty "$how" sh "$work/$job" "$RUN" "$PROBE" await-signal
+    pty_wait_for waiting
+    sleep 0.2 # until the children run
+    processes=$(descendants "$on_pty")
+    echo "$processes" | while read -r pid; do cat "/proc/$pid/cmdline" 2>/dev/null; echo; done |
+      tr '\0' ' ' | grep -q '^sleep 33 $' || fail "$how $job: the command's children did not start"
+    kill -KILL "$on_pty"
+    exec 3>&-
+    wait "$on_pty" || true
+    # shellcheck disable=SC2086 # one pid per word
+    expect_all_gone "$on_pty" $processes
+  done <<'CASES'
+leader|takes-hup.sh
+leader|ignores-hup.sh
+shell|takes-hup.sh
+CASES
+}
+
+# Ctrl-C and Ctrl-\ on the terminal reach COMMAND, also where it left the
+# terminal's process group for a session of its own.
+terminal_keys_reach_the_command_however_it_was_started() {
+  while IFS='|' read -r how key signal command; do
+    # shellcheck disable=SC2086 # the field holds several words
+    on_a_pty "$how" $command "$RUN" "$PROBE" await-signal
+    pty_wait_for waiting
+    # shellcheck disable=SC2059 # the key is an octal escape
+    printf "$key" >&3
+    pty_wait_for "signal $signal"
+    exec 3>&-
+    status=0
+    wait "$on_pty" || status=$?
+    expect_status 0
+  done <<'CASES'
+leader|\003|INT|
+leader|\003|INT|setsid -w
+leader|\034|QUIT|setsid
+shell|\003|INT|setsid -w
+CASES
+}
+
 case "$case_name" in
   cli_usage_errors_exit_2 | runs_in_a_chroot_whose_root_is_no_mount_point) ;;
   in_trees_that_lack_something) ;;

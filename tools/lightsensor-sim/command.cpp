@@ -24,6 +24,11 @@ constexpr int kExitFailure = 125;
 constexpr int kExitCannotRun = 126;
 constexpr int kExitNotFound = 127;
 constexpr int kSignalBase = 128;
+// After a hangup COMMAND has this long to end before the simulator ends
+// and the kernel kills what is left of the namespace.
+constexpr unsigned kHangupGraceSeconds = 2;
+// Sent with SIGHUP by sigqueue: the simulator's terminal hung up.
+constexpr int kHangupValue = 1;
 
 std::array<struct sigaction, kForwarded.size()> g_caller_actions{};
 sigset_t g_caller_mask;
@@ -41,20 +46,68 @@ sigset_t forwarded_set() {
   return set;
 }
 
-// The terminal signals its whole foreground group, COMMAND included, and
-// says so with SI_KERNEL: only what was sent to this process alone is
-// passed on.
+// Once a hangup's grace is over: the simulator ends, and with it the
+// namespace's init and everything left in the namespace.
+void hangup_grace_over(int) {
+  _exit(kSignalBase + SIGHUP);
+}
+
+void start_hangup_grace() {
+  struct sigaction action {};
+  action.sa_handler = hangup_grace_over;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGALRM, &action, nullptr);
+  alarm(kHangupGraceSeconds);
+}
+
+// In the simulator. The terminal signals its whole foreground group
+// (SI_KERNEL), the init process included, which sees to COMMAND; only what
+// was sent to this process alone is passed on. A SIGHUP from the kernel is
+// a hangup (the terminal closed): the kernel tells only the session leader
+// (the simulator, if it is one), so the leader passes it on to the whole
+// namespace, and either way the simulator ends within the grace.
 void pass_on(int signal, siginfo_t* info, void*) {
+  const int saved_errno = errno;
   const pid_t to = g_forward_to;
-  if (info->si_code != SI_KERNEL && to > 0) {
-    kill(to, signal);
+  if (info->si_code != SI_KERNEL) {
+    if (to > 0) {
+      kill(to, signal);
+    }
+  } else if (signal == SIGHUP) {
+    if (getsid(0) == getpid() && to > 0) {
+      sigval hangup{};
+      hangup.sival_int = kHangupValue;
+      sigqueue(to, SIGHUP, hangup);
+    }
+    start_hangup_grace();
   }
+  errno = saved_errno;
+}
+
+// In the init process. From the simulator: passed on to COMMAND, or for a
+// hangup to every process of the namespace. From the terminal: COMMAND got
+// it too, unless it has left the terminal's group (setsid, setpgid); then
+// its group gets it from here, as it would have as the foreground job.
+void init_pass_on(int signal, siginfo_t* info, void*) {
+  const int saved_errno = errno;
+  const pid_t command = g_forward_to;
+  if (info->si_code == SI_QUEUE && info->si_value.sival_int == kHangupValue) {
+    kill(-1, SIGHUP);  // every process of the namespace but this one
+  } else if (info->si_code == SI_KERNEL) {
+    const pid_t group = command > 0 ? getpgid(command) : -1;
+    if (group > 0 && group != getpgrp()) {
+      kill(-group, signal);
+    }
+  } else if (command > 0) {
+    kill(command, signal);
+  }
+  errno = saved_errno;
 }
 
 // A signal the caller had ignored (nohup, a background job) stays ignored.
-void install_pass_on() {
+void install_pass_on(void (*handler)(int, siginfo_t*, void*)) {
   struct sigaction action {};
-  action.sa_sigaction = pass_on;
+  action.sa_sigaction = handler;
   action.sa_flags = SA_SIGINFO | SA_RESTART;
   sigemptyset(&action.sa_mask);
   for (size_t i = 0; i < kForwarded.size(); ++i) {
@@ -132,6 +185,7 @@ int wait_for_command(pid_t child) {
   }
   Outcome outcome{0, 0};
   if (command != nullptr) {
+    install_pass_on(init_pass_on);
     const pid_t child = fork();
     if (child == 0) {
       exec_command(command, shown);
@@ -181,7 +235,7 @@ StartedCommand start_command(char** command) {
   {
     // Held back until the pid to pass them to is known, then passed on.
     const ForwardedSignalsBlocked held;
-    install_pass_on();
+    install_pass_on(pass_on);
     started.init = fork();
     fork_error = errno;
     if (started.init == 0) {

@@ -7,7 +7,11 @@
 // SIGTERM sent to the simulator are passed on to COMMAND, which then decides
 // how the run ends; the same signals from the terminal reach COMMAND
 // directly (it is in the terminal's foreground group) and are not passed on
-// a second time.
+// a second time, unless COMMAND has left that group (setsid, setpgid): its
+// group then gets them from the init process. A hangup of the terminal
+// (SIGHUP from the kernel) is passed on to every process of the namespace,
+// and ends the simulator, and so the namespace, once COMMAND has ended or
+// at most two seconds later.
 #ifndef LIGHTSENSOR_SIM_COMMAND_H
 #define LIGHTSENSOR_SIM_COMMAND_H
 

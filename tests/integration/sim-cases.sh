@@ -894,10 +894,16 @@ CASES
 CASES
 }
 
+# few_descriptors COMMAND...: COMMAND without the descriptors above stderr
+# that the test's runner may have left open below 10 (RLIMIT_NOFILE bounds
+# the numbers of new ones, so those would count against it).
+few_descriptors() {
+  (exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&- "$@")
+}
+
 # as_a_user_of_its_own COMMAND...: COMMAND as a user no other process runs
 # as (RLIMIT_NPROC counts a user's processes), with /dev/fuse open to it
-# in a mount namespace of its own, and no descriptor above stderr that the
-# test's runner left open below 10 (RLIMIT_NOFILE bounds their numbers).
+# in a mount namespace of its own.
 own_uid=64017
 as_a_user_of_its_own() {
   # shellcheck disable=SC2016 # expanded by the inner shell
@@ -905,17 +911,49 @@ as_a_user_of_its_own() {
     mkdir -p "$1" && mount -t tmpfs lightsensor-test-dev "$1" &&
       mknod -m 666 "$1/fuse" c 10 229 && mount --bind "$1/fuse" /dev/fuse || exit 1
     shift
-    exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&- setpriv --reuid="$0" --regid="$0" --clear-groups "$@"' \
+    exec setpriv --reuid="$0" --regid="$0" --clear-groups "$@"' \
     "$own_uid" "$work/dev" "$@"
 }
 
-# Each refusal for want of processes or descriptors is one line that
+# Each refusal for want of descriptors or processes is one line that
 # names the step and the errno that stopped it.
 resource_limits_are_refused_with_the_step_and_errno() {
-  [ "$(id -u)" -eq 0 ] || skip "a user of its own needs root"
+  while IFS='|' read -r limit message; do
+    status=0
+    few_descriptors prlimit "$limit" "$SIM" -- true >"$work/out" 2>"$work/err" || status=$?
+    expect_status 125
+    expect_one_line_error "$message\$"
+  done <<'CASES'
+--nofile=4|cannot open /sys/[^ ]*: Too many open files
+--nofile=5|cannot list /sys/[^ ]*: Too many open files
+CASES
+  # Every later step that needs a descriptor, up to the limit that suffices.
+  limit=6
+  status=125
+  while [ "$status" -ne 0 ]; do
+    [ "$limit" -le 64 ] || fail "no descriptor limit up to 64 lets the simulator run"
+    status=0
+    few_descriptors prlimit "--nofile=$limit" "$SIM" -- true >"$work/out" 2>"$work/err" ||
+      status=$?
+    if [ "$status" -ne 0 ]; then
+      expect_status 125
+      expect_one_line_error "cannot .*: Too many open files\$"
+    fi
+    limit=$((limit + 1))
+  done
+
+  # RLIMIT_NPROC spares root, so these run as a user of its own, where
+  # one can run the simulator (not in a chroot: no user namespace there).
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "NOTE: no process limits checked: a user of its own needs root"
+    return
+  fi
   status=0
   as_a_user_of_its_own "$SIM" --check >"$work/out" 2>"$work/err" || status=$?
-  [ "$status" -ne 77 ] || skip "as another user: $(cat "$work/err")"
+  if [ "$status" -eq 77 ]; then
+    printf 'NOTE: no process limits checked: as another user %s\n' "$(cat "$work/err")"
+    return
+  fi
   expect_status 0
   while IFS='|' read -r limit message; do
     status=0
@@ -926,23 +964,7 @@ resource_limits_are_refused_with_the_step_and_errno() {
 --nproc=1|cannot start the thread that serves FUSE: Resource temporarily unavailable
 --nproc=2|cannot fork the init process of the PID namespace: Resource temporarily unavailable
 --nproc=3|cannot fork to run true: Resource temporarily unavailable
---nofile=4|cannot open /sys/[^ ]*: Too many open files
---nofile=5|cannot list /sys/[^ ]*: Too many open files
 CASES
-  # Every later step that needs a descriptor, up to the limit that suffices.
-  limit=6
-  status=125
-  while [ "$status" -ne 0 ]; do
-    [ "$limit" -le 64 ] || fail "no descriptor limit up to 64 lets the simulator run"
-    status=0
-    as_a_user_of_its_own prlimit "--nofile=$limit" "$SIM" -- true >"$work/out" 2>"$work/err" ||
-      status=$?
-    if [ "$status" -ne 0 ]; then
-      expect_status 125
-      expect_one_line_error "cannot .*: Too many open files\$"
-    fi
-    limit=$((limit + 1))
-  done
 }
 
 # build_tree TREE MOUNT...: a chroot tree with the simulator in it and
@@ -973,14 +995,20 @@ cannot_run_here_names_the_cause() {
   status=0
   unshare --mount sh "$0" in_trees_that_lack_something >"$work/out" 2>"$work/err" || status=$?
   [ "$status" -eq 0 ] || fail "in the trees (exit $status): $(cat "$work/out" "$work/err")"
-  # Root without CAP_SYS_ADMIN, outside a chroot: the user namespace's way.
+  # Root without CAP_SYS_ADMIN: the user namespace's way, where there is
+  # one (not in a chroot, for one).
   no_sys_admin="setpriv --inh-caps=-sys_admin --bounding-set=-sys_admin"
   status=0
   # shellcheck disable=SC2086 # the variable holds several words
   $no_sys_admin "$SIM" --log "$work/log" -- "$RUN" "$PROBE" read >"$work/out" 2>"$work/err" ||
     status=$?
-  expect_status 0
-  expect_out "read 400"
+  if unshare --user true 2>/dev/null; then
+    expect_status 0
+    expect_out "read 400"
+  else
+    expect_status 77
+    expect_one_line_error "cannot run here: cannot create a mount namespace without CAP_SYS_ADMIN \\(Operation not permitted\\), and no user namespace either"
+  fi
 }
 
 in_trees_that_lack_something() {

@@ -1088,6 +1088,8 @@ pty_wait_for() {
   done
 }
 
+ppid_of() { sed 's/.*) . \([0-9]*\) .*/\1/' "/proc/$1/stat" 2>/dev/null; }
+
 # A hangup (the terminal closed: SIGHUP from the kernel to the session
 # leader alone) ends the simulator and all it started, whether COMMAND
 # takes SIGHUP or ignores it and whoever leads the session; COMMAND's
@@ -1113,11 +1115,15 @@ JOB
     processes=$(descendants "$on_pty")
     echo "$processes" | while read -r pid; do cat "/proc/$pid/cmdline" 2>/dev/null; echo; done |
       tr '\0' ' ' | grep -q '^sleep 33 $' || fail "$how $job: the command's children did not start"
+    simulator=$(for pid in $processes; do
+      [ "$(cat "/proc/$pid/comm" 2>/dev/null)" != lightsensor-sim ] ||
+        [ "$(cat "/proc/$(ppid_of "$pid")/comm" 2>/dev/null)" = lightsensor-sim ] || echo "$pid"
+    done)
     kill -KILL "$on_pty"
     exec 3>&-
     wait "$on_pty" || true
     # shellcheck disable=SC2086 # one pid per word
-    expect_all_gone "$on_pty" $processes
+    expect_all_gone "$simulator" "$on_pty" $processes
   done <<'CASES'
 leader|takes-hup.sh
 leader|ignores-hup.sh

@@ -7,7 +7,8 @@
 #
 # Environment: SIM (lightsensor-sim), PROBE (sim-probe), CLI (lightsensor),
 # RUN (runs a target program: PROBE and CLI go through it, under the
-# emulator in a cross build), CI.
+# emulator in a cross build), SIM_SANITIZED (1: the simulator is built with
+# the sanitizers), CI.
 # Exits 77 (skipped) when the machine lacks namespaces or FUSE, except under
 # CI=true, where that is a failure.
 set -eu
@@ -915,9 +916,7 @@ as_a_user_of_its_own() {
     "$own_uid" "$work/dev" "$@"
 }
 
-# Each refusal for want of descriptors or processes is one line that
-# names the step and the errno that stopped it.
-resource_limits_are_refused_with_the_step_and_errno() {
+descriptor_limits_are_refused() {
   while IFS='|' read -r limit message; do
     status=0
     few_descriptors prlimit "$limit" "$SIM" -- true >"$work/out" 2>"$work/err" || status=$?
@@ -941,6 +940,19 @@ CASES
     fi
     limit=$((limit + 1))
   done
+}
+
+# Each refusal for want of descriptors or processes is one line that
+# names the step and the errno that stopped it.
+resource_limits_are_refused_with_the_step_and_errno() {
+  # A sanitized simulator's checks test memory through a pipe of their own
+  # and, with no descriptor left, report errors that are none: descriptor
+  # limits are held to the builds that ship.
+  if [ "${SIM_SANITIZED:-0}" = 1 ]; then
+    echo "NOTE: no descriptor limits checked: the simulator is sanitized"
+  else
+    descriptor_limits_are_refused
+  fi
 
   # RLIMIT_NPROC spares root, so these run as a user of its own, where
   # one can run the simulator (not in a chroot: no user namespace there).

@@ -25,6 +25,8 @@
 //                 ENOENT (open) or ENODEV (read), else the first other error
 //   await-signal  prints "waiting", waits for SIGHUP, SIGINT, SIGQUIT or SIGTERM
 //                 and prints "signal NAME"
+//   log=TEXT      sends TEXT to the system log at LOG_INFO, bytes as given
+//                 prints "log"
 // In TEXT arguments "\n" stands for a newline; texts printed show it so.
 #include <dirent.h>
 #include <fcntl.h>
@@ -280,6 +282,9 @@ bool run_step(const std::string& step) {
     std::printf("cat %s\n", cat(value).c_str());
   } else if (step == "await-signal") {
     std::printf("signal %s\n", await_signal().c_str());
+  } else if (name == "log" && equals != std::string::npos) {
+    syslog(LOG_INFO, "%s", unescaped(value).c_str());
+    std::printf("log\n");
   } else if (name == "churn" && !value.empty()) {
     std::printf("churn %s\n", churn(std::atol(value.c_str()), "1-0044").c_str());
   } else {

@@ -7,12 +7,18 @@
 // SIGTERM sent to the simulator are passed on to COMMAND, which then decides
 // how the run ends; the same signals from the terminal reach COMMAND
 // directly (it is in the terminal's foreground group) and are not passed on
-// a second time.
+// a second time, unless COMMAND has left that group (setsid, setpgid): its
+// group then gets them from the init process. A hangup of the terminal
+// (SIGHUP from the kernel) is passed on to every process of the namespace,
+// and ends the simulator, and so the namespace, once COMMAND has ended or
+// at most two seconds later.
 #ifndef LIGHTSENSOR_SIM_COMMAND_H
 #define LIGHTSENSOR_SIM_COMMAND_H
 
 #include <signal.h>
 #include <sys/types.h>
+
+#include <string>
 
 namespace sim {
 
@@ -37,6 +43,7 @@ struct StartedCommand {
   pid_t init = -1;     // the init process, in the simulator's PID namespace
   int report_fd = -1;  // readable once the init process is done
   int proc_error = 0;  // 0, or why /proc could not be mounted for the namespace
+  std::string shown;   // COMMAND's name as messages show it
 };
 
 // Creates the PID namespace and its init process, which mounts /proc for it
@@ -45,7 +52,8 @@ struct StartedCommand {
 StartedCommand start_command(char** command);
 
 // After report_fd became readable: COMMAND's exit status as a shell gives
-// it (128+N for signal N).
+// it (128+N for signal N). Throws SetupError when COMMAND could not be
+// forked.
 int finish_command(const StartedCommand& started);
 
 }  // namespace sim

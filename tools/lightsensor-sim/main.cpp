@@ -4,6 +4,7 @@
 // library expects them on the device, served by a FUSE filesystem, with a
 // system log socket whose messages are shown as a syslog daemon would.
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -17,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -27,6 +29,7 @@
 #include "scenario.h"
 #include "sysfs_tree.h"
 #include "syslog_sink.h"
+#include "visible.h"
 
 #ifndef LIGHTSENSOR_VERSION
 #define LIGHTSENSOR_VERSION "unknown"
@@ -191,6 +194,40 @@ Parsed parse(int argc, char** argv, Options& options) {
   return Parsed::kRun;
 }
 
+// Every refusal is one line on stderr, its untrusted bytes made visible.
+[[noreturn]] void fail(int status, const std::string& text) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "%s: %s\n", kProgram, visible(text).c_str());
+  std::fflush(nullptr);
+  _exit(status);  // a FUSE thread may be serving; do not wait for it
+}
+
+// A standard descriptor that was closed is opened on /dev/null before
+// anything else can take its number (stderr must never be /dev/fuse), in the
+// direction that fails as a closed one does: the simulator's writes to a
+// closed stdout or stderr still fail with EBADF. COMMAND gets it closed, as
+// it was given.
+void open_closed_standard_descriptors() {
+  constexpr char kNull[] = "/dev/null";
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) {
+      continue;
+    }
+    const int opened = open(kNull, (fd == STDIN_FILENO ? O_WRONLY : O_RDONLY) | O_CLOEXEC);
+    if (opened != fd) {
+      fail(kExitFailure, std::string("cannot open ") + kNull + " for the closed descriptor " +
+                             std::to_string(fd) + ": " + std::strerror(errno));
+    }
+  }
+}
+
+// Whatever the simulator printed on stdout has arrived.
+void check_stdout() {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    fail(kExitFailure, std::string("write error: ") + std::strerror(errno));
+  }
+}
+
 // Builds the device's part of /sys and the log socket in this namespace.
 // The FUSE filesystem is mounted on a scratch tmpfs first, and its subtrees
 // are bound where the library looks; the scratch mount is dropped after.
@@ -228,7 +265,12 @@ std::unique_ptr<SyslogSink> build_device(SysfsTree& tree, int fuse_fd) {
     // from now on; the thread lives as long as the process, and leaves the
     // signals passed on to COMMAND to the main thread.
     const ForwardedSignalsBlocked main_thread_only;
-    std::thread([session] { fuse_session_loop(session); }).detach();
+    try {
+      std::thread([session] { fuse_session_loop(session); }).detach();
+    } catch (const std::system_error& error) {
+      throw SetupError("cannot start the thread that serves FUSE: " +
+                       std::string(std::strerror(error.code().value())));
+    }
   }
 
   for (const std::string& subtree : tree.mounted_subtrees()) {
@@ -281,7 +323,8 @@ int run(Options& options) {
   if (!options.log_file.empty() && (log = std::fopen(options.log_file.c_str(), "we")) == nullptr) {
     throw SetupError("cannot write " + quoted_path(options.log_file) + ": " + std::strerror(errno));
   }
-  Output output(log);
+  Output output(log, options.log_file.empty() ? "stderr" : quoted_path(options.log_file),
+                [](const std::string& why) { fail(kExitFailure, why); });
   enter_private_mount_namespace();
   const int fuse_fd = open_fuse_device();
   SysfsTree tree(options.scenario, output, options.trace);
@@ -298,28 +341,20 @@ int run(Options& options) {
   const int status = supervise(started, *sink, output);
   if (options.check && status == 0) {
     std::printf("%s: namespaces and FUSE work here\n", kProgram);
+    check_stdout();
   }
   return status;
-}
-
-// Every refusal is one line on stderr.
-[[noreturn]] void fail(int status, const std::string& text) {
-  std::fflush(stdout);
-  std::fprintf(stderr, "%s: %s\n", kProgram, text.c_str());
-  std::fflush(nullptr);
-  _exit(status);  // a FUSE thread may be serving; do not wait for it
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  open_closed_standard_descriptors();
   remember_caller_signals();
   try {
     Options options;
     if (parse(argc, argv, options) == Parsed::kDone) {
-      if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        fail(kExitFailure, std::string("write error: ") + std::strerror(errno));
-      }
+      check_stdout();
       return 0;
     }
     const int status = run(options);

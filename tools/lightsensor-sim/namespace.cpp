@@ -24,6 +24,7 @@ constexpr char kFuseDevice[] = "/dev/fuse";
 constexpr char kTmpfsOptions[] = "mode=0755";
 constexpr char kMountInfo[] = "/proc/self/mountinfo";
 constexpr char kProc[] = "/proc";
+constexpr char kDev[] = "/dev";
 
 // In a chroot whose "/" is a directory of a larger mount, that mount cannot
 // be made private (it is not reachable from here), and whatever is mounted
@@ -35,22 +36,36 @@ std::string error_text(int error) {
 }
 
 void write_proc_file(const std::string& path, const std::string& text) {
-  std::ofstream file(path);
-  file << text;
-  file.flush();
-  if (!file) {
-    throw Unavailable("cannot write " + path + " to set up the user namespace");
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  const bool written =
+      fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  const int error = errno;
+  if (fd >= 0) {
+    close(fd);
+  }
+  if (!written) {
+    throw Unavailable("cannot write " + path + " to set up the user namespace (" +
+                      error_text(error) + ")");
   }
 }
 
-void enter_user_and_mount_namespace() {
+constexpr char kAllowUserNamespaces[] =
+    "allow them (sysctl user.max_user_namespaces, kernel.unprivileged_userns_clone, or "
+    "AppArmor's kernel.apparmor_restrict_unprivileged_userns)";
+
+// `refused` says why the plain mount namespace was not made (root without
+// CAP_SYS_ADMIN), or is empty for an ordinary user.
+void enter_user_and_mount_namespace(const std::string& refused) {
   const uid_t uid = getuid();
   const gid_t gid = getgid();
   if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
-    throw Unavailable("unprivileged user namespaces are not available here (" + error_text(errno) +
-                      "); run as root (always, in a chroot), or allow them (sysctl "
-                      "user.max_user_namespaces, kernel.unprivileged_userns_clone, or AppArmor's "
-                      "kernel.apparmor_restrict_unprivileged_userns)");
+    const std::string error = error_text(errno);
+    if (!refused.empty()) {
+      throw Unavailable(refused + ", and no user namespace either (" + error +
+                        "): grant CAP_SYS_ADMIN, or outside a chroot " + kAllowUserNamespaces);
+    }
+    throw Unavailable("unprivileged user namespaces are not available here (" + error +
+                      "); run as root (always, in a chroot), or " + kAllowUserNamespaces);
   }
   // The command keeps the caller's identity inside the namespace.
   write_proc_file("/proc/self/setgroups", "deny");
@@ -65,6 +80,13 @@ std::uint64_t mount_id(const std::string& path) {
     return 0;
   }
   return status.stx_mnt_id;
+}
+
+// Whether /dev is a mount of its own, as devtmpfs or a container's tmpfs
+// are, rather than a plain directory (or nothing) in a chroot's tree.
+bool has_own_dev_mount() {
+  const std::uint64_t dev = mount_id(kDev);
+  return dev != 0 && dev != mount_id("/");
 }
 
 bool on_unowned_root_mount(const std::string& path) {
@@ -156,13 +178,16 @@ void restore_entry(int covered, const std::string& dir, const dirent& entry) {
 }  // namespace
 
 void enter_private_mount_namespace() {
-  if (geteuid() == 0) {
-    if (unshare(CLONE_NEWNS) != 0) {
-      throw Unavailable("cannot create a mount namespace (" + error_text(errno) +
-                        "): this needs CAP_SYS_ADMIN, which a container may withhold");
+  if (geteuid() != 0) {
+    enter_user_and_mount_namespace("");
+  } else if (unshare(CLONE_NEWNS) != 0) {
+    if (errno != EPERM) {
+      throw Unavailable("cannot create a mount namespace (" + error_text(errno) + ")");
     }
-  } else {
-    enter_user_and_mount_namespace();
+    // Root without CAP_SYS_ADMIN (withheld by a container, or dropped):
+    // an ordinary user's way may still be open.
+    enter_user_and_mount_namespace("cannot create a mount namespace without CAP_SYS_ADMIN (" +
+                                   error_text(EPERM) + ")");
   }
   // Without this, mounts below would propagate back to the host's namespace.
   // EINVAL: "/" is not a mount point, as in a chroot into a directory.
@@ -187,6 +212,12 @@ int mount_proc() {
 
 int open_fuse_device() {
   const int fd = ::open(kFuseDevice, O_RDWR | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT && !has_own_dev_mount()) {
+    throw Unavailable(std::string("no ") + kDev + " in this tree: " + kFuseDevice +
+                      " does not exist and " + kDev +
+                      " is no mount of its own (a chroot?); mount devtmpfs or the host's " + kDev +
+                      " on it");
+  }
   if (fd < 0) {
     throw Unavailable(std::string("FUSE is not available: cannot open ") + kFuseDevice + " (" +
                       error_text(errno) + "); load the fuse module or allow access to it");
@@ -239,7 +270,8 @@ void overlay_directory(const std::string& dir, const std::vector<std::string>& r
   if (covered < 0) {
     throw SetupError("cannot open " + dir + ": " + error_text(errno));
   }
-  DIR* listing = fdopendir(dup(covered));
+  const int listed_fd = dup(covered);
+  DIR* listing = listed_fd < 0 ? nullptr : fdopendir(listed_fd);
   if (listing == nullptr) {
     throw SetupError("cannot list " + dir + ": " + error_text(errno));
   }

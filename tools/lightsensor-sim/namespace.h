@@ -23,7 +23,8 @@ struct SetupError : std::runtime_error {
 };
 
 // Moves this process into a new mount namespace: as root directly, otherwise
-// inside a new user namespace that maps the caller's own uid and gid.
+// (or as root without CAP_SYS_ADMIN) inside a new user namespace that maps
+// the caller's own uid and gid.
 // Must run while the process has a single thread. Where "/" is not a mount
 // point (a chroot into a directory), every mount in reach is made private
 // instead, and mounting onto the one that holds "/" is refused from then on.

@@ -4,28 +4,45 @@
 #ifndef LIGHTSENSOR_SIM_OUTPUT_H
 #define LIGHTSENSOR_SIM_OUTPUT_H
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <string>
+#include <utility>
+
+#include "visible.h"
 
 namespace sim {
 
 class Output {
  public:
-  explicit Output(std::FILE* stream) : stream_(stream) {}
+  // Ends the simulator with one line saying why (never returns).
+  using Failure = void (*)(const std::string& why);
 
-  // Writes one line and flushes it, so that a program reading the log file
-  // sees every line written before the request that caused it was answered.
+  // `name` says where `stream` goes, for the line that says it cannot be
+  // written; `fail` ends the simulator then, as a log with lines missing
+  // would mislead whoever reads it.
+  Output(std::FILE* stream, std::string name, Failure fail)
+      : stream_(stream), name_(std::move(name)), fail_(fail) {}
+
+  // Writes one line, its untrusted bytes made visible, and flushes it, so
+  // that a program reading the log file sees every line written before the
+  // request that caused it was answered.
   void line(const std::string& text) {
     const std::lock_guard<std::mutex> hold(lock_);
-    std::fputs(text.c_str(), stream_);
-    std::fputc('\n', stream_);
-    std::fflush(stream_);
+    const std::string shown = visible(text) + "\n";
+    if (std::fwrite(shown.data(), 1, shown.size(), stream_) != shown.size() ||
+        std::fflush(stream_) != 0) {
+      fail_("cannot write the log to " + name_ + ": " + std::strerror(errno));
+    }
   }
 
  private:
   std::mutex lock_;
   std::FILE* stream_;
+  std::string name_;
+  Failure fail_;
 };
 
 }  // namespace sim

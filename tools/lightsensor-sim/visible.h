@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: MIT
+// What the simulator prints comes partly from elsewhere: what a command
+// logs, a device name, a command's name. Bytes a terminal would act on must
+// never reach it raw.
+#ifndef LIGHTSENSOR_SIM_VISIBLE_H
+#define LIGHTSENSOR_SIM_VISIBLE_H
+
+#include <string>
+
+namespace sim {
+
+// `text` with every byte that is a control character (C0, DEL or, encoded
+// in UTF-8, C1) or no part of valid UTF-8 shown as "\xNN"; printable ASCII
+// and UTF-8 stay as they are.
+std::string visible(const std::string& text);
+
+}  // namespace sim
+
+#endif  // LIGHTSENSOR_SIM_VISIBLE_H

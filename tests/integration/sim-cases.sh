@@ -1277,6 +1277,7 @@ JOB
       [ "$(cat "/proc/$pid/comm" 2>/dev/null)" != lightsensor-sim ] ||
         [ "$(cat "/proc/$(ppid_of "$pid")/comm" 2>/dev/null)" = lightsensor-sim ] || echo "$pid"
     done)
+    own_resources "$simulator"
     kill -KILL "$on_pty"
     exec 3>&-
     wait "$on_pty" || true

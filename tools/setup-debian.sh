@@ -15,7 +15,7 @@ packages="
   abigail-tools dpkg-dev strace
   libfuse3-dev fuse3 mount
   valgrind clang clang-tidy clang-format cppcheck libclang-rt-14-dev shellcheck
-  qemu-system-arm cpio make linux-kbuild-6.1
+  qemu-system-arm cpio make xz-utils gcc-aarch64-linux-gnu
   lintian debootstrap groff-base man-db gzip
   libc6:armhf libstdc++6:armhf libgcc-s1:armhf
 "

@@ -1,8 +1,8 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # Installs what building and testing liblightsensor needs on Debian 12,
-# skipping whatever is installed already, then fetches the device's kind of
-# kernel for the armhf-kernel tests (tools/fetch-armmp-kernel.sh, cached).
+# skipping whatever is installed already, then fetches the kernels
+# for the armhf-kernel tests (tools/fetch-armmp-kernel.sh, cached).
 # Run as root (or via sudo).
 set -eu
 # shellcheck source=tools/debian-armhf.sh

@@ -212,10 +212,11 @@ std::vector<std::string> split_lines(const std::string& text) {
   return lines;
 }
 
-long now_ms() {
+// In long long: time_t is 64 bits wide where the C library defaults to it.
+long long now_ms() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec * 1000 + now.tv_nsec / 1000000;
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 // Runs a program to its end, collecting its output and whatever arrives on
@@ -247,12 +248,12 @@ Run run(const std::vector<std::string>& args) {
   close(err[1]);
   result.pid = pid;
   std::string stdout_text;
-  const long deadline = now_ms() + kChildTimeoutMs;
+  const long long deadline = now_ms() + kChildTimeoutMs;
   pollfd fds[] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {log_socket, POLLIN, 0}};
   std::string* texts[] = {&stdout_text, &result.err};
   int open_pipes = 2;
   while (open_pipes > 0) {
-    const long left = deadline - now_ms();
+    const long long left = deadline - now_ms();
     if (left <= 0) {
       kill(pid, SIGKILL);
       result.err += "[killed after " + std::to_string(kChildTimeoutMs) + " ms]";

@@ -288,7 +288,10 @@ fetch() {
   rm -rf "$dest"
   mv "$root" "$dest"
   rm -rf "$staging"
+  # The release this one replaces is no longer needed.
+  previous=$(cat "$cache/$tag" 2>/dev/null || true)
   echo "$release" >"$cache/$tag"
+  [ -z "$previous" ] || [ "$previous" = "$release" ] || rm -rf "${cache:?}/$previous"
   echo "kernel: $tag is $release, unpacked into $dest ($((bytes / 1024 / 1024)) MiB downloaded)"
 }
 

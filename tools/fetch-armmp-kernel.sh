@@ -124,7 +124,9 @@ done >"$apt_dir/sources.list.new"
 mv "$apt_dir/sources.list.new" "$apt_dir/sources.list"
 
 # As root, apt hands downloads to its sandbox user, who cannot write into a
-# private cache: download as the calling user.
+# private cache: download as the calling user. The package cache is kept
+# for the run (machines set up for containers turn it off), or every query
+# reads all the lists again.
 private_apt() {
   command=$1
   shift
@@ -137,6 +139,7 @@ private_apt() {
     -o Dir::State::status="$apt_dir/status" \
     -o Dir::Cache="$apt_dir" \
     -o Dir::Cache::archives="$apt_dir/archives" \
+    -o Dir::Cache::pkgcache="$apt_dir/pkgcache.bin" -o Dir::Cache::srcpkgcache= \
     -o APT::Architectures::="$host_arch" -o APT::Architectures::=armhf \
     -o APT::Architectures::=arm64 \
     -o Acquire::Languages=none \
@@ -305,4 +308,4 @@ echo "$kernels" | while read -r tag _ arch pattern; do
   fetch "$tag" "$arch"
 done
 # The downloads are unpacked: keep only the lists.
-rm -f "$apt_dir"/archives/*.deb
+rm -f "$apt_dir"/archives/*.deb "$apt_dir/pkgcache.bin"

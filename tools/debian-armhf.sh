@@ -1,8 +1,8 @@
 # SPDX-License-Identifier: MIT
 # shellcheck shell=sh
-# Sourced by setup-debian.sh and fetch-armmp-kernel.sh: both change the
-# package system, as root or via sudo, and need Debian's armhf packages in
-# apt's view (the device's runtimes and its kind of kernel come from there).
+# Sourced by setup-debian.sh, which changes the package system, as root or
+# via sudo, and needs Debian's armhf packages in apt's view (the device's
+# runtimes come from there).
 
 if [ "$(id -u)" -ne 0 ]; then
   sudo=sudo

@@ -1,25 +1,40 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# Fetches the device's kind of kernel for the kernel tests: Debian's newest
-# 32-bit ARM multiplatform kernel (linux-image-6.1.0-NN-armmp) and the headers
-# to build the test module against, unpacked into a cache and reused:
+# Fetches the kernels the kernel tests boot, each with the headers and the
+# build programs (linux-kbuild) to build the test module against it:
 #
-#   $LIGHTSENSOR_KERNEL_CACHE (default ${XDG_CACHE_HOME:-$HOME/.cache}/liblightsensor/armmp-kernel)
-#     current          the release in use, e.g. 6.1.0-31-armmp
-#     <release>/       boot/vmlinuz-<release>, lib/modules/<release>/, usr/src/linux-headers-*
+#   6.1-armmp   bookworm's linux-image-6.1.0-NN-armmp, the device's 32-bit kernel
+#   6.12-armmp  trixie's linux-image-6.12.NN+deb13-armmp
+#   6.1-arm64   bookworm's linux-image-6.1.0-NN-arm64, a 64-bit kernel under
+#               the same 32-bit userland, as on many boards
+#
+# The packages come from those Debian suites through an apt configuration of
+# its own (sources list, package lists and download cache in the kernel
+# cache); the machine's own apt sources and architectures stay as they are,
+# and nothing is installed. The archive is the one this machine's apt uses
+# (LIGHTSENSOR_DEBIAN_MIRROR and LIGHTSENSOR_DEBIAN_SECURITY_MIRROR override
+# it). Everything is unpacked into a cache and reused:
+#
+#   $LIGHTSENSOR_KERNEL_CACHE (default ${XDG_CACHE_HOME:-$HOME/.cache}/liblightsensor/kernels)
+#     apt/           the private apt configuration, its lists and downloads
+#     <tag>          the release in use for a kernel, e.g. 6.1-armmp holds 6.1.0-59-armmp
+#     <release>/     vmlinuz, i2c-dev.ko, packages (name version lines),
+#                    usr/src/linux-headers-*, usr/lib/linux-kbuild-*
 #
 #   tools/fetch-armmp-kernel.sh [--refresh]
 #
-# A cached release is used as it is; --refresh looks for a newer one. Needs
-# root (or sudo) for dpkg --add-architecture armhf and apt-get update; the
-# download itself runs as the calling user. The headers' build files are
-# pointed at this cache and at the host's linux-kbuild-6.1, which must be
-# installed (tools/setup-debian.sh does both).
+# Cached releases are used as they are; --refresh looks for newer ones.
+# Runs as any user who can write the cache.
 set -eu
 
-cache=${LIGHTSENSOR_KERNEL_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/liblightsensor/armmp-kernel}
-kbuild=/usr/lib/linux-kbuild-6.1
-image_pattern='^linux-image-6\.1\.0-[0-9]+-armmp$'
+cache=${LIGHTSENSOR_KERNEL_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/liblightsensor/kernels}
+
+# tag, suite, Debian architecture, the image package's name.
+kernels="
+6.1-armmp bookworm armhf ^linux-image-6\.1\.0-[0-9]+-armmp$
+6.12-armmp trixie armhf ^linux-image-6\.12\.[0-9]+\+deb13-armmp$
+6.1-arm64 bookworm arm64 ^linux-image-6\.1\.0-[0-9]+-arm64$
+"
 
 refresh=no
 case "${1:-}" in
@@ -28,61 +43,269 @@ case "${1:-}" in
   *) echo "usage: $0 [--refresh]" >&2; exit 2 ;;
 esac
 
-if [ "$refresh" = no ] && [ -f "$cache/current" ] && [ -d "$cache/$(cat "$cache/current")" ]; then
-  echo "kernel: using $(cat "$cache/current") from $cache"
-  exit 0
-fi
-
-[ -d "$kbuild" ] || { echo "kernel: $kbuild is missing (apt-get install linux-kbuild-6.1)" >&2; exit 1; }
-
-# shellcheck source=tools/debian-armhf.sh
-. "$(dirname "$0")/debian-armhf.sh"
-enable_armhf_packages
-
-image=$(apt-cache search --names-only "$image_pattern" | cut -d' ' -f1 | sort -V | tail -n 1)
-if [ -z "$image" ]; then
-  echo "kernel: the package index lists no package matching $image_pattern" >&2
+fail() {
+  echo "kernel: $*" >&2
   exit 1
-fi
-release=${image#linux-image-}  # 6.1.0-NN-armmp
-abi=${release%-armmp}          # 6.1.0-NN
-dest=$cache/$release
+}
 
-if [ -d "$dest" ]; then
-  echo "$release" >"$cache/current"
-  echo "kernel: $release is the newest listed; using it from $cache"
-  exit 0
-fi
+cached() {
+  [ -f "$cache/$1" ] && [ -f "$cache/$(cat "$cache/$1")/packages" ]
+}
+
+all_cached() {
+  echo "$kernels" | while read -r tag _; do
+    [ -z "$tag" ] || cached "$tag" || return 1
+  done
+}
 
 mkdir -p "$cache"
-staging=$(mktemp -d "$cache/.fetch.XXXXXX")
-trap 'rm -rf "$staging"' EXIT
-mkdir "$staging/debs" "$staging/root"
-# As root, apt would hand the download to its sandbox user, who cannot
-# write into a private cache.
-(cd "$staging/debs" &&
-  apt-get -q -o APT::Sandbox::User="$(id -un)" download \
-    "linux-image-$release:armhf" "linux-headers-$release:armhf" "linux-headers-$abi-common")
-
-bytes=0
-for deb in "$staging"/debs/*.deb; do
-  bytes=$((bytes + $(stat -c %s "$deb")))
-  dpkg-deb -x "$deb" "$staging/root"
-done
-echo "$bytes" >"$staging/root/download-bytes"
-
-# The headers expect to live under /usr/src beside the host's kbuild: point
-# their Makefile at the common headers here and the build programs of both
-# at the host's linux-kbuild-6.1.
-src=$staging/root/usr/src
-sed -i "s|/usr/src/linux-headers-$abi-common|$dest/usr/src/linux-headers-$abi-common|g" \
-  "$src/linux-headers-$release/Makefile"
-for headers in "$src/linux-headers-$release" "$src/linux-headers-$abi-common"; do
-  for link in scripts tools; do
-    ln -sfn "$kbuild/$link" "$headers/$link"
+exec 9>"$cache/.lock"
+flock 9
+if [ "$refresh" = no ] && all_cached; then
+  echo "$kernels" | while read -r tag _; do
+    [ -z "$tag" ] || echo "kernel: $tag is $(cat "$cache/$tag") from $cache"
   done
-done
+  exit 0
+fi
 
-mv "$staging/root" "$dest"
-echo "$release" >"$cache/current"
-echo "kernel: $release unpacked into $dest ($((bytes / 1024 / 1024)) MiB downloaded)"
+# --- the private apt configuration ------------------------------------------
+
+# shellcheck disable=SC1091 # the machine's own release file
+host_codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+# shellcheck disable=SC1091
+host_release=$(. /etc/os-release && echo "${VERSION_ID:-}")
+host_release=${host_release%%.*}  # 12, 13; empty on testing and unstable
+host_arch=$(dpkg --print-architecture)
+
+# The archive this machine's apt serves a release from.
+configured_archive() {
+  # shellcheck disable=SC2016 # apt's own $(FIELD) placeholders
+  apt-get indextargets --format '$(REPO_URI) $(RELEASE)' 'Created-By: Packages' 2>/dev/null |
+    awk -v release="$1" '$2 == release { print $1; exit }'
+}
+
+archive=${LIGHTSENSOR_DEBIAN_MIRROR:-$(configured_archive "$host_codename")}
+[ -n "$archive" ] || fail "no Debian archive for $host_codename in this machine's apt configuration" \
+  "(set LIGHTSENSOR_DEBIAN_MIRROR)"
+archive=${archive%/}
+# A machine set up without security updates still needs their suites: the
+# newest kernels are there. Debian's archives keep them beside the main one.
+security=${LIGHTSENSOR_DEBIAN_SECURITY_MIRROR:-$(configured_archive "$host_codename-security")}
+security=${security:-$archive-security}
+security=${security%/}
+
+apt_dir=$cache/apt
+mkdir -p "$apt_dir/lists/partial" "$apt_dir/archives/partial" "$apt_dir/sources.list.d" \
+  "$apt_dir/preferences.d"
+: >"$apt_dir/status"
+: >"$apt_dir/preferences"
+
+# Each suite with the architectures its kernels need and this machine's (for
+# linux-kbuild).
+suite_architectures() {
+  echo "$kernels" | awk -v suite="$1" -v host="$host_arch" '
+    $2 == suite && !seen[$3]++ { list = list "," $3 }
+    END { if (!seen[host]) list = list "," host; print substr(list, 2) }'
+}
+
+suites=$(echo "$kernels" | awk 'NF { print $2 }' | sort -u)
+case " $(echo "$suites" | tr '\n' ' ') " in
+  *" $host_codename "*) ;;
+  *) suites="$suites $host_codename" ;;  # the build programs for this machine
+esac
+for suite in $suites; do
+  architectures=$(suite_architectures "$suite")
+  echo "deb [arch=$architectures] $archive $suite main"
+  # Testing and unstable have no security suite.
+  case "$suite" in
+    bookworm | trixie) echo "deb [arch=$architectures] $security $suite-security main" ;;
+  esac
+done >"$apt_dir/sources.list.new"
+mv "$apt_dir/sources.list.new" "$apt_dir/sources.list"
+
+# As root, apt hands downloads to its sandbox user, who cannot write into a
+# private cache: download as the calling user. The package cache is kept
+# for the run (machines set up for containers turn it off), or every query
+# reads all the lists again.
+private_apt() {
+  command=$1
+  shift
+  "$command" -q \
+    -o Dir::Etc::sourcelist="$apt_dir/sources.list" \
+    -o Dir::Etc::sourceparts="$apt_dir/sources.list.d" \
+    -o Dir::Etc::preferences="$apt_dir/preferences" \
+    -o Dir::Etc::preferencesparts="$apt_dir/preferences.d" \
+    -o Dir::State::Lists="$apt_dir/lists" \
+    -o Dir::State::status="$apt_dir/status" \
+    -o Dir::Cache="$apt_dir" \
+    -o Dir::Cache::archives="$apt_dir/archives" \
+    -o Dir::Cache::pkgcache="$apt_dir/pkgcache.bin" -o Dir::Cache::srcpkgcache= \
+    -o APT::Architectures::="$host_arch" -o APT::Architectures::=armhf \
+    -o APT::Architectures::=arm64 \
+    -o Acquire::Languages=none \
+    -o APT::Sandbox::User="$(id -un)" \
+    "$@"
+}
+
+echo "kernel: reading the package lists of $(awk '{ print $4 }' "$apt_dir/sources.list" | tr '\n' ' ')"
+private_apt apt-get update -qq || fail "apt-get update with $apt_dir/sources.list failed"
+
+# --- choosing the packages ----------------------------------------------------
+
+# Whether NAME is a package in the lists, by its exact name: apt would take
+# a name it does not know for a pattern.
+listed() {
+  private_apt apt-cache pkgnames "$1" | grep -Fxq "$1"
+}
+
+# The newest version of NAME:ARCH the lists offer.
+candidate_version() {
+  private_apt apt-cache show --no-all-versions "$1:$2" | sed -n 's/^Version: //p'
+}
+
+# Every version of NAME:ARCH the lists offer.
+versions() {
+  private_apt apt-cache show "$1:$2" | sed -n 's/^Version: //p'
+}
+
+# 6.12.122-1~deb12u1 -> 6.12.122
+upstream() {
+  echo "${1%%-*}"
+}
+
+# The package among NAME:ARCH's dependencies whose name matches the regex.
+dependency() {
+  private_apt apt-cache show --no-all-versions "$1:$2" | sed -n 's/^Depends: //p' | tr ',' '\n' |
+    sed 's/^ *//; s/ .*//' | grep -E -m 1 "$3" || true
+}
+
+# The build programs that run on this machine, for headers that name
+# linux-kbuild-6.1 or linux-kbuild-6.12.NN+debXX: the same upstream version,
+# built for this machine's release (+debYY): trixie's need a newer C library
+# than bookworm has.
+host_kbuild() {
+  case "$1" in
+    *+deb[0-9]*)
+      [ -n "$host_release" ] || return 0
+      echo "${1%+deb*}+deb$host_release"
+      ;;
+    *) echo "$1" ;;
+  esac
+}
+
+# Chooses the packages for a kernel and sets image, release, version,
+# headers, common, kbuild and kbuild_version; fails with the reason when the
+# lists offer none that fits.
+choose() {
+  tag=$1 arch=$2 pattern=$3
+  why=""
+  for image in $(private_apt apt-cache search --names-only "$pattern" | cut -d ' ' -f 1 |
+    sort -rV); do
+    release=${image#linux-image-}
+    headers=linux-headers-$release
+    version=$(candidate_version "$image" "$arch")
+    if ! listed "$headers"; then
+      why="$why; no $headers"
+      continue
+    fi
+    common=$(dependency "$headers" "$arch" '^linux-headers-.*-common$')
+    kbuild=$(host_kbuild "$(dependency "$headers" "$arch" '^linux-kbuild-')")
+    if [ -z "$common" ] || [ -z "$kbuild" ] || ! listed "$kbuild"; then
+      why="$why; no linux-kbuild for $release that runs on $host_codename"
+      continue
+    fi
+    kbuild_version=$(versions "$kbuild" "$host_arch" |
+      while read -r candidate; do
+        [ "$(upstream "$candidate")" != "$(upstream "$version")" ] || echo "$candidate"
+      done | sort -rV | head -n 1)
+    if [ -z "$kbuild_version" ]; then
+      why="$why; no $kbuild of version $(upstream "$version")"
+      continue
+    fi
+    return 0
+  done
+  fail "$tag: no kernel matching $pattern with headers and a linux-kbuild for" \
+    "$host_codename ($host_arch) in the lists${why}"
+}
+
+# --- fetching -----------------------------------------------------------------
+
+# Fetches and unpacks one kernel into $cache/<release>, then records it as
+# the tag's release.
+fetch() {
+  tag=$1 arch=$2
+  dest=$cache/$release
+  if [ -f "$dest/packages" ]; then
+    echo "$release" >"$cache/$tag"
+    echo "kernel: $tag is $release, the newest listed; using it from $cache"
+    return 0
+  fi
+  staging=$(mktemp -d "$cache/.fetch.XXXXXX")
+  trap 'rm -rf "$staging"' EXIT
+  mkdir "$staging/debs" "$staging/root"
+  (cd "$staging/debs" &&
+    private_apt apt-get download "$image:$arch=$version" "$headers:$arch" "$common" \
+      "$kbuild:$host_arch=$kbuild_version") || fail "$tag: downloading the packages of $release failed"
+
+  root=$staging/root
+  bytes=0
+  for deb in "$staging"/debs/*.deb; do
+    bytes=$((bytes + $(stat -c %s "$deb")))
+    case "$(basename "$deb")" in
+      linux-image-*)
+        # Of the image only the kernel and i2c-dev (with or without /usr, xz or not).
+        dpkg-deb --fsys-tarfile "$deb" | tar -x -C "$root" --wildcards \
+          "./boot/vmlinuz-$release" "*/modules/$release/kernel/drivers/i2c/i2c-dev.ko*"
+        ;;
+      *) dpkg-deb -x "$deb" "$root" ;;
+    esac
+  done
+  mv "$root/boot/vmlinuz-$release" "$root/vmlinuz"
+  module=$(find "$root" -path "*/modules/$release/kernel/drivers/i2c/i2c-dev.ko*" | head -n 1)
+  case "$module" in
+    *.ko.xz) xz -dc "$module" >"$root/i2c-dev.ko" ;;  # the initramfs loads modules plain
+    *.ko) cp "$module" "$root/i2c-dev.ko" ;;
+    *) fail "$tag: $image has no i2c-dev module" ;;
+  esac
+  rm -rf "${root:?}/boot" "${root:?}/lib" "${root:?}/usr/lib/modules"
+
+  # The headers expect to live in /usr/src beside their own kbuild: point
+  # their Makefile at the common headers here and the build programs of both
+  # at the kbuild unpacked beside them.
+  src=$root/usr/src
+  sed -i "s|/usr/src/$common|$dest/usr/src/$common|g" "$src/$headers/Makefile"
+  for dir in "$src/$headers" "$src/$common"; do
+    for link in scripts tools; do
+      ln -sfn "../../lib/$kbuild/$link" "$dir/$link"
+    done
+  done
+  [ -x "$root/usr/lib/$kbuild/scripts/basic/fixdep" ] ||
+    fail "$tag: $kbuild has no build programs"
+
+  {
+    echo "$image $version"
+    echo "$headers $(candidate_version "$headers" "$arch")"
+    echo "$common $(candidate_version "$common" all)"
+    echo "$kbuild $kbuild_version"
+  } >"$root/packages"
+  rm -rf "$dest"
+  mv "$root" "$dest"
+  rm -rf "$staging"
+  # The release this one replaces is no longer needed.
+  previous=$(cat "$cache/$tag" 2>/dev/null || true)
+  echo "$release" >"$cache/$tag"
+  [ -z "$previous" ] || [ "$previous" = "$release" ] || rm -rf "${cache:?}/$previous"
+  echo "kernel: $tag is $release, unpacked into $dest ($((bytes / 1024 / 1024)) MiB downloaded)"
+}
+
+echo "$kernels" | while read -r tag _ arch pattern; do
+  [ -n "$tag" ] || continue
+  if [ "$refresh" = no ] && cached "$tag"; then
+    echo "kernel: $tag is $(cat "$cache/$tag") from $cache"
+    continue
+  fi
+  choose "$tag" "$arch" "$pattern"
+  fetch "$tag" "$arch"
+done
+# The downloads are unpacked: keep only the lists.
+rm -f "$apt_dir"/archives/*.deb "$apt_dir/pkgcache.bin"

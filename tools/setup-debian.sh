@@ -1,8 +1,8 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # Installs what building and testing liblightsensor needs on Debian 12,
-# skipping whatever is installed already, then fetches the device's kind of
-# kernel for the armhf-kernel tests (tools/fetch-armmp-kernel.sh, cached).
+# skipping whatever is installed already, then fetches the kernels
+# for the armhf-kernel tests (tools/fetch-armmp-kernel.sh, cached).
 # Run as root (or via sudo).
 set -eu
 # shellcheck source=tools/debian-armhf.sh
@@ -15,7 +15,7 @@ packages="
   abigail-tools dpkg-dev strace
   libfuse3-dev fuse3 mount
   valgrind clang clang-tidy clang-format cppcheck libclang-rt-14-dev shellcheck
-  qemu-system-arm cpio make linux-kbuild-6.1
+  qemu-system-arm cpio make xz-utils gcc-aarch64-linux-gnu
   lintian debootstrap groff-base man-db gzip
   libc6:armhf libstdc++6:armhf libgcc-s1:armhf
 "

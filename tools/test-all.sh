@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Every test of liblightsensor: the library on the host (with memcheck,
 # static analysis and the simulator), under the sanitizers, fuzzed, on the
-# ARM target under qemu-arm, and on Debian's 32-bit ARM kernel under
-# qemu-system-arm. Installs what it needs first. The last lines are the test
+# ARM target under qemu-arm, and on Debian 12's and 13's 32-bit ARM kernels
+# and Debian 12's 64-bit one under QEMU. Installs what it needs first. The last lines are the test
 # runner's summary.
 set -eu
 cd "$(dirname "$0")/.."

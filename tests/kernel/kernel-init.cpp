@@ -1,13 +1,20 @@
 // SPDX-License-Identifier: MIT
-// kernel-init: PID 1 of the initramfs booted on Debian's 32-bit ARM kernel
-// under qemu-system-arm. It mounts the kernel's filesystems, serves /dev/log,
+// kernel-init: PID 1 of the initramfs booted on one of Debian's ARM kernels
+// under QEMU. It mounts the kernel's filesystems, serves /dev/log,
 // loads i2c-dev and the project's testbed module (emulated I2C buses with
 // the light sensor, its isl29033 driver and the status LED), runs every
 // case against the real sysfs through the ARM liblightsensor.so, its probe
 // hosts and the lightsensor tool, reports on the console and powers off.
 //
+// Its arguments (after "--" on the kernel's command line) say what the cases
+// must find on this kernel, as measured:
+//   listing=kernfs32|kernfs64           readdir's order: the name hash of a 32-
+//                                       or 64-bit kernel
+//   seek_after_removal=ok|ENODEV        lseek on a descriptor whose device is
+//                                       gone: succeeds, or fails (6.12 on)
+//
 // Console protocol, one line each, read by kernel-tests.sh on the host:
-//   KTEST kernel <release>
+//   KTEST kernel <release> <machine>
 //   KTEST note <case> <text>        what the case saw (listings, records)
 //   KTEST fail <case> <text>        why it failed, as many as apply
 //   KTEST result <case> pass|fail
@@ -62,6 +69,31 @@ constexpr char kCli[] = "/bin/lightsensor";
 constexpr char kLister[] = "/bin/dir-listing";
 constexpr int kChildTimeoutMs = 60000;
 constexpr int kKernelErrLevel = 3;  // KERN_ERR and worse fail a case
+
+// Where readdir puts a device's link against "module", by the kernel's name
+// hash: the cases about discovery need a device listed after "module" and
+// two listed on either side of it.
+struct ListingFacts {
+  const char* order;
+  int after_module;  // the bus of a sensor listed after "module"
+  int made_first;    // sensors on these buses, made in this order, list as
+  int made_second;   // made_second, "module", made_first
+};
+
+constexpr ListingFacts kListings[] = {
+    // readdir's order of the names: bind 1-0044 unbind module 3-0044 uevent 2-0044
+    {"kernfs32", 2, 3, 1},
+    // uevent bind unbind 1-0044 module 0-0044
+    {"kernfs64", 0, 0, 1},
+};
+
+// This kernel's facts, from init's arguments.
+struct KernelFacts {
+  const ListingFacts* listing = nullptr;
+  bool seek_fails_after_removal = false;
+};
+
+KernelFacts facts;
 
 // One protocol line: whatever a case quotes stays on it.
 void say(std::string line) {
@@ -180,10 +212,11 @@ std::vector<std::string> split_lines(const std::string& text) {
   return lines;
 }
 
-long now_ms() {
+// In long long: time_t is 64 bits wide where the C library defaults to it.
+long long now_ms() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec * 1000 + now.tv_nsec / 1000000;
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 // Runs a program to its end, collecting its output and whatever arrives on
@@ -215,12 +248,12 @@ Run run(const std::vector<std::string>& args) {
   close(err[1]);
   result.pid = pid;
   std::string stdout_text;
-  const long deadline = now_ms() + kChildTimeoutMs;
+  const long long deadline = now_ms() + kChildTimeoutMs;
   pollfd fds[] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {log_socket, POLLIN, 0}};
   std::string* texts[] = {&stdout_text, &result.err};
   int open_pipes = 2;
   while (open_pipes > 0) {
-    const long left = deadline - now_ms();
+    const long long left = deadline - now_ms();
     if (left <= 0) {
       kill(pid, SIGKILL);
       result.err += "[killed after " + std::to_string(kChildTimeoutMs) + " ms]";
@@ -614,38 +647,43 @@ void flicker_gives_minus_one_and_the_warning_under_the_hosts_identity(Case& c) {
   }
 }
 
-// Bus 2 puts the device after the module link in the kernel's listing.
+// The library passes over the module link to the device's listed after it.
 void device_listed_after_module_is_read(Case& c, Linkage linkage,
                                         const std::vector<std::string>& links) {
-  constexpr int kBus = 2;
-  if (!fresh_testbed(c, linkage) || !add_sensor(c, kBus, 400) || !expect_links(c, links)) {
+  const int bus = facts.listing->after_module;
+  if (!fresh_testbed(c, linkage) || !add_sensor(c, bus, 400) || !expect_links(c, links)) {
     return;
   }
   for (const Host& host : kHosts) {
     const Run got = probe(host, {"read", "fds"});
-    expect_probe(c, host, got, {"read 400", fds_line(resolved(data_raw(kBus)))});
+    expect_probe(c, host, got, {"read 400", fds_line(resolved(data_raw(bus)))});
     expect_logged(c, host, got, {});
   }
 }
 
 void modular_driver_device_listed_after_module_is_read(Case& c) {
-  device_listed_after_module_is_read(c, Linkage::modular, {"module", device_name(2)});
+  device_listed_after_module_is_read(c, Linkage::modular,
+                                     {"module", device_name(facts.listing->after_module)});
 }
 
 void builtin_driver_without_module_link_is_read(Case& c) {
-  device_listed_after_module_is_read(c, Linkage::builtin, {device_name(2)});
+  device_listed_after_module_is_read(c, Linkage::builtin,
+                                     {device_name(facts.listing->after_module)});
 }
 
 // Two sensors, made in the other order: the library takes the first device
 // link the kernel lists.
 void first_of_two_device_links_in_listing_order_is_read(Case& c) {
-  if (!fresh_testbed(c, Linkage::modular) || !add_sensor(c, 3, 900) || !add_sensor(c, 1, 400) ||
-      !expect_links(c, {device_name(1), "module", device_name(3)})) {
+  const int first = facts.listing->made_first;
+  const int second = facts.listing->made_second;
+  if (!fresh_testbed(c, Linkage::modular) || !add_sensor(c, first, 900) ||
+      !add_sensor(c, second, 400) ||
+      !expect_links(c, {device_name(second), "module", device_name(first)})) {
     return;
   }
   for (const Host& host : kHosts) {
     const Run got = probe(host, {"read", "fds"});
-    expect_probe(c, host, got, {"read 400", fds_line(resolved(data_raw(1)))});
+    expect_probe(c, host, got, {"read 400", fds_line(resolved(data_raw(second)))});
     expect_logged(c, host, got, {});
   }
 }
@@ -690,8 +728,9 @@ void device_removed_while_open_gives_minus_one_then_is_found_again(Case& c) {
 const std::string kUnboundProblem = "no device is bound to the isl29033 driver";
 
 void cli_read_json_gives_the_reading_of_a_bound_device(Case& c) {
-  if (!fresh_testbed(c, Linkage::modular) || !add_sensor(c, 2, 400) ||
-      !expect_links(c, {"module", device_name(2)})) {
+  const int bus = facts.listing->after_module;
+  if (!fresh_testbed(c, Linkage::modular) || !add_sensor(c, bus, 400) ||
+      !expect_links(c, {"module", device_name(bus)})) {
     return;
   }
   const Run got = run({kCli, "read", "--json"});
@@ -728,17 +767,17 @@ std::string entries_json() {
 }
 
 void cli_doctor_takes_the_device_link_not_module(Case& c) {
-  constexpr int kBus = 2;
-  if (!fresh_testbed(c, Linkage::modular) || !add_sensor(c, kBus, 400) || !set_led(c, 0) ||
-      !expect_links(c, {"module", device_name(kBus)})) {
+  const int bus = facts.listing->after_module;
+  if (!fresh_testbed(c, Linkage::modular) || !add_sensor(c, bus, 400) || !set_led(c, 0) ||
+      !expect_links(c, {"module", device_name(bus)})) {
     return;
   }
   const Run json = run({kCli, "--json", "doctor"});
   expect_status(c, "lightsensor --json doctor", json, 0);
   const std::string out = joined(json.out, "\n");
   for (const std::string& part :
-       {entries_json(), "\"device_link\":\"" + device_name(kBus) + "\"",
-        "\"data_raw\":{\"path\":\"" + data_raw(kBus) +
+       {entries_json(), "\"device_link\":\"" + device_name(bus) + "\"",
+        "\"data_raw\":{\"path\":\"" + data_raw(bus) +
             "\",\"fits\":true,\"opens\":true,\"error\":null,\"samples\":[400,400],"
             "\"ended\":\"settled\",\"result\":400}",
         "\"led\":{\"path\":\"" + kLedBrightness + "\",\"brightness\":0,\"error\":null}",
@@ -751,7 +790,7 @@ void cli_doctor_takes_the_device_link_not_module(Case& c) {
   for (const std::string& line : text.out) {
     if (line.find("<- the library takes this one") != std::string::npos) {
       ++taken;
-      c.expect(line.rfind("  " + device_name(kBus) + " ", 0) == 0,
+      c.expect(line.rfind("  " + device_name(bus) + " ", 0) == 0,
                "lightsensor doctor takes '" + line + "'");
     }
   }
@@ -784,6 +823,53 @@ void cli_doctor_names_an_unbound_device(Case& c) {
   expect_contains(c, "lightsensor doctor", joined(text.out, "\n"),
                   "verdict           a reading fails: " + kUnboundProblem);
   c.expect(json.log.empty() && text.log.empty(), "the library logged for an unbound device");
+}
+
+// What the library's descriptor meets once its device is unbound: reads fail
+// with ENODEV and the path is gone (ENOENT) on every kernel; lseek succeeds
+// before 6.12 and fails with ENODEV from then on, when kernfs got an llseek
+// of its own. The simulator and the library's error paths stand on these.
+void gone_device_fails_reads_with_enodev_and_seeks_as_this_kernel_does(Case& c) {
+  constexpr int kBus = 1;
+  constexpr size_t kRead = 5;  // as the library reads
+  if (!fresh_testbed(c, Linkage::modular) || !add_sensor(c, kBus, 400)) {
+    return;
+  }
+  const std::string path = data_raw(kBus);
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    c.fail("open " + path + ": " + error_text());
+    return;
+  }
+  char text[kRead + 1] = {};
+  const ssize_t got = read(fd, text, kRead);
+  c.expect(got == 4 && std::string(text) == "400\n",
+           "read of " + path + " gave " + std::to_string(got) + " bytes '" + text + "'");
+  if (unbind(c, kBus)) {
+    errno = 0;
+    const off_t seek = lseek(fd, 0, SEEK_SET);
+    const std::string seek_said = std::to_string(seek) + " (" + error_text() + ")";
+    if (facts.seek_fails_after_removal) {
+      c.expect(seek == -1 && errno == ENODEV, "lseek to 0 after the unbind gave " + seek_said +
+                                                  ", expected -1 (ENODEV) on this kernel");
+    } else {
+      c.expect(seek == 0,
+               "lseek to 0 after the unbind gave " + seek_said + ", expected 0 on this kernel");
+    }
+    errno = 0;
+    const ssize_t again = read(fd, text, kRead);
+    c.expect(again == -1 && errno == ENODEV, "read after the unbind gave " + std::to_string(again) +
+                                                 " (" + error_text() + "), expected -1 (ENODEV)");
+    errno = 0;
+    const int reopened = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    c.expect(reopened == -1 && errno == ENOENT, "open after the unbind gave " +
+                                                    std::to_string(reopened) + " (" + error_text() +
+                                                    "), expected -1 (ENOENT)");
+    if (reopened >= 0) {
+      close(reopened);
+    }
+  }
+  close(fd);
 }
 
 // --- the driver directory's listings, for the simulator ---------------------
@@ -914,6 +1000,8 @@ const CaseEntry kCases[] = {
     {"cli_read_json_names_an_unbound_device", cli_read_json_names_an_unbound_device},
     {"cli_doctor_takes_the_device_link_not_module", cli_doctor_takes_the_device_link_not_module},
     {"cli_doctor_names_an_unbound_device", cli_doctor_names_an_unbound_device},
+    {"gone_device_fails_reads_with_enodev_and_seeks_as_this_kernel_does",
+     gone_device_fails_reads_with_enodev_and_seeks_as_this_kernel_does},
     {"driver_directory_listings_recorded", driver_directory_listings_recorded},
 };
 
@@ -962,10 +1050,42 @@ std::string uptime() {
   return text;
 }
 
+// Reads init's arguments into facts; says why and returns false on any it
+// does not know or when one is missing.
+bool read_facts(int argc, char** argv) {
+  bool seek_given = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const std::string listing = "listing=";
+    if (arg.rfind(listing, 0) == 0) {
+      for (const ListingFacts& known : kListings) {
+        if (arg.substr(listing.size()) == known.order) {
+          facts.listing = &known;
+        }
+      }
+      if (facts.listing == nullptr) {
+        say("KTEST error unknown listing order in '" + arg + "'");
+        return false;
+      }
+    } else if (arg == "seek_after_removal=ok" || arg == "seek_after_removal=ENODEV") {
+      facts.seek_fails_after_removal = arg == "seek_after_removal=ENODEV";
+      seek_given = true;
+    } else {
+      say("KTEST error unknown argument '" + arg + "'");
+      return false;
+    }
+  }
+  if (facts.listing == nullptr || !seek_given) {
+    say("KTEST error init needs listing=kernfs32|kernfs64 and seek_after_removal=ok|ENODEV");
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-int main() {
-  if (start_system()) {
+int main(int argc, char** argv) {
+  if (start_system() && read_facts(argc, argv)) {
     utsname system{};
     uname(&system);
     say(std::string("KTEST kernel ") + system.release + " " + system.machine);

@@ -1,8 +1,8 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# The host side of the kernel tests: boots Debian's 32-bit ARM kernel once
-# under qemu-system-arm with the tests' initramfs, whose init runs every
-# case and reports on the console, then reads each case's result back.
+# The host side of the kernel tests: boots one of Debian's ARM kernels once
+# under QEMU with the tests' initramfs, whose init runs every case and
+# reports on the console, then reads each case's result back.
 #
 #   kernel-tests.sh boot CONSOLE_LOG CASE...   boot; passes when the console
 #                                              has a summary and one result
@@ -13,10 +13,13 @@
 #                                              recorded the kernel listing it,
 #                                              for every device it recorded
 #
-# Environment: QEMU, KERNEL, INITRAMFS, BOOT_TIMEOUT (seconds), SKIP_REASON
+# Environment: QEMU (qemu-system-arm or -aarch64), CPU, KERNEL, RELEASE (the
+# kernel's release, which its console must name), INITRAMFS, INIT_ARGS (what
+# the cases must find on this kernel), BOOT_TIMEOUT (seconds), SKIP_REASON
 # (set when this machine cannot run the tests), CI; for listings also SIM
-# (the simulator), LISTER (the ARM dir-listing), EMULATOR and TARGET_ROOT
-# (qemu-arm and the ARM libraries it runs LISTER with). A test that cannot
+# (the simulator), LISTING_ORDER (the kernel's, for the simulator), LISTER
+# (the ARM dir-listing), EMULATOR and TARGET_ROOT (qemu-arm and the ARM
+# libraries it runs LISTER with). A test that cannot
 # run exits 77 (skipped) with the reason, except under CI=true, where it
 # fails.
 set -eu
@@ -48,10 +51,10 @@ boot() {
   started=$(date +%s%N)
   status=0
   timeout --kill-after=5 "$BOOT_TIMEOUT" "$QEMU" \
-    -M virt -cpu cortex-a15 -m 512 -nic none \
+    -M virt -cpu "$CPU" -m 512 -nic none \
     -display none -monitor none -serial stdio -no-reboot \
     -kernel "$KERNEL" -initrd "$INITRAMFS" \
-    -append "console=ttyAMA0 quiet cryptomgr.notests panic=-1" \
+    -append "console=ttyAMA0 quiet cryptomgr.notests panic=-1 -- $INIT_ARGS" \
     </dev/null >"$log.serial" 2>"$log.qemu" || status=$?
   finished=$(date +%s%N)
   tr -d '\r' <"$log.serial" >"$log"
@@ -59,11 +62,11 @@ boot() {
 
   if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
     tail -n 40 "$log" >&2
-    fail "the ARM kernel did not power off within $BOOT_TIMEOUT s; the last console lines are above"
+    fail "$RELEASE did not power off within $BOOT_TIMEOUT s; the last console lines are above"
   fi
   if [ "$status" -ne 0 ]; then
     cat "$log.qemu" >&2
-    fail "qemu-system-arm exited with status $status"
+    fail "$(basename "$QEMU") exited with status $status"
   fi
   summary=$(protocol | grep '^KTEST summary ' || true)
   if [ -z "$summary" ]; then
@@ -81,6 +84,8 @@ boot() {
       "results for cases the list lacks: ${unknown:-none}"
   fi
 
+  booted=$(protocol | sed -n 's/^KTEST kernel \([^ ]*\) .*/\1/p')
+  [ "$booted" = "$RELEASE" ] || fail "the console names kernel '$booted', not $RELEASE"
   protocol | sed -n 's/^KTEST kernel /kernel /p'
   protocol | sed -n 's/^KTEST start \(.*\)/init started at \1 s of uptime/p'
   protocol | sed -n 's/^KTEST end \(.*\)/cases done at \1 s of uptime/p'
@@ -95,7 +100,7 @@ result() {
   outcome=$(protocol | sed -n "s/^KTEST result $case_name //p")
   case "$outcome" in
     pass) echo "PASS: $case_name" ;;
-    fail) fail "$case_name failed on the ARM kernel" ;;
+    fail) fail "$case_name failed on the kernel" ;;
     *) fail "no result for $case_name on the console" ;;
   esac
 }
@@ -120,7 +125,7 @@ simulated_listing() {
   linkage=$1
   device=$2
   output=$3
-  set -- --device "$device"
+  set -- --listing-order "$LISTING_ORDER" --device "$device"
   [ "$linkage" != modular ] || set -- --modular "$@"
   status=0
   "$SIM" "$@" -- "$EMULATOR" -L "$TARGET_ROOT" "$LISTER" "$driver_dir" \

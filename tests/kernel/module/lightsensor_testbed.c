@@ -28,6 +28,7 @@
 #include <linux/platform_device.h>
 #include <linux/slab.h>
 #include <linux/sysfs.h>
+#include <linux/version.h>
 
 #define TESTBED_MAX_BUSES 16
 #define CHIP_ADDRESSES 128 /* 7-bit addressing */
@@ -192,7 +193,11 @@ static struct i2c_driver sensor_driver = {
 		.name = "isl29033",
 		.dev_groups = sensor_groups,
 	},
+#if LINUX_VERSION_CODE >= KERNEL_VERSION(6, 3, 0)
+	.probe = sensor_probe, /* the one-argument probe took this name in 6.3 */
+#else
 	.probe_new = sensor_probe,
+#endif
 	.id_table = sensor_ids,
 };
 

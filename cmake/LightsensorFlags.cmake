@@ -20,7 +20,11 @@ function(lightsensor_apply_library_flags target)
     # Exported functions call each other directly, not through the PLT.
     -fno-semantic-interposition
     -fstack-protector-strong
-    -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2)
+    -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2
+    # The device's loader contract names the plain 32-bit-offset entry
+    # points (open, lseek, readdir), whatever an image builder's flags ask
+    # for (Buildroot defines _FILE_OFFSET_BITS=64).
+    -U_FILE_OFFSET_BITS -U_TIME_BITS)
   target_link_options(${target} PRIVATE
     # No crt files: loading and unloading the library run none of its code.
     -nostartfiles

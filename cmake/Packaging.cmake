@@ -16,9 +16,9 @@ set(LIGHTSENSOR_DEBIAN_SOURCE ${CMAKE_CURRENT_LIST_DIR}/debian)
 set(LIGHTSENSOR_DEBIAN_BINARY ${PROJECT_BINARY_DIR}/debian)
 
 # What lightsensor-tools holds depends on the build: a cross build for the
-# device builds the simulator for the build machine only, so it is not in
-# the device's package.
-if(CMAKE_CROSSCOMPILING)
+# device builds the simulator (if at all) for the build machine only, so it
+# is not in the device's package.
+if(CMAKE_CROSSCOMPILING OR NOT LIGHTSENSOR_BUILD_SIMULATOR)
   set(LIGHTSENSOR_DEB_TOOLS_DESCRIPTION
 " lightsensor reads, watches and diagnoses the ambient light sensor through
  liblightsensor, the way a program on the device does.")
@@ -68,9 +68,15 @@ install(FILES ${LIGHTSENSOR_DEBIAN_SOURCE}/liblightsensor.lintian-overrides
   COMPONENT liblightsensor EXCLUDE_FROM_ALL)
 
 if(LIGHTSENSOR_DEB_ARCH)
+  # Without the tools there is no lightsensor-tools package to build.
+  set(LIGHTSENSOR_DEB_PACKAGES "")
+  if(NOT LIGHTSENSOR_BUILD_TOOLS)
+    set(LIGHTSENSOR_DEB_PACKAGES liblightsensor liblightsensor-dev)
+  endif()
   set(LIGHTSENSOR_DEB_COMMAND
     ${LIGHTSENSOR_DEBIAN_SOURCE}/build-debs.sh ${PROJECT_BINARY_DIR}
-    ${PROJECT_BINARY_DIR}/packages ${LIGHTSENSOR_DEB_ARCH} ${PROJECT_VERSION} ${CMAKE_READELF} ${CMAKE_STRIP})
+    ${PROJECT_BINARY_DIR}/packages ${LIGHTSENSOR_DEB_ARCH} ${PROJECT_VERSION} ${CMAKE_READELF} ${CMAKE_STRIP}
+    ${LIGHTSENSOR_DEB_PACKAGES})
   add_custom_target(deb
     COMMAND ${LIGHTSENSOR_DEB_COMMAND}
     COMMENT "Building the Debian packages in ${PROJECT_BINARY_DIR}/packages"

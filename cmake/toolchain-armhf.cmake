@@ -19,6 +19,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Run target binaries (tests, test discovery) under user-mode emulation.
-find_program(LIGHTSENSOR_QEMU_ARM qemu-arm REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${LIGHTSENSOR_QEMU_ARM} -L ${LIGHTSENSOR_TARGET_ROOT})
+# Run target binaries (tests, test discovery) under user-mode emulation,
+# where it is installed: only the tests need it (the project says so when
+# they are on and it is missing).
+find_program(LIGHTSENSOR_QEMU_ARM qemu-arm)
+if(LIGHTSENSOR_QEMU_ARM)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${LIGHTSENSOR_QEMU_ARM} -L ${LIGHTSENSOR_TARGET_ROOT})
+endif()

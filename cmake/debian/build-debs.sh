@@ -53,7 +53,9 @@ fi
 changelog_version=$(dpkg-parsechangelog -S Version)
 [ "$changelog_version" = "$version" ] ||
   fail "the changelog's latest entry is $changelog_version, the project is $version: add an entry"
-SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -S Timestamp)
+# Dates in the packages: the caller's SOURCE_DATE_EPOCH, or the latest
+# changelog entry's, as dpkg-buildpackage does.
+SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -S Timestamp)}
 DEB_HOST_ARCH=$arch
 export SOURCE_DATE_EPOCH DEB_HOST_ARCH
 
@@ -72,6 +74,9 @@ for package in $library_package "$@"; do
   elf_files "$root" | while read -r file; do
     "$strip" --remove-section=.comment --remove-section=.note "$file"
   done
+  # Every file dated SOURCE_DATE_EPOCH: the package does not depend on when
+  # or from which checkout it was built.
+  find "$root" -exec touch --no-dereference --date="@$SOURCE_DATE_EPOCH" {} +
   : >"debian/$package.substvars"
 done
 

@@ -18,7 +18,7 @@ fi
 rm -rf "$work"
 # shellcheck disable=SC2086 # $compilers is one or two options
 cmake -S "$source_dir" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release $compilers \
-  -DLIGHTSENSOR_BUILD_TESTS=OFF -DCMAKE_INSTALL_PREFIX=$prefix \
+  -DBUILD_TESTING=OFF -DCMAKE_INSTALL_PREFIX=$prefix \
   -DCMAKE_INSTALL_LIBDIR=$libdir -DCMAKE_INSTALL_INCLUDEDIR=$includedir >/dev/null
 cmake --build "$work/build" >/dev/null
 "$here/install-staged.sh" "$work/build" "$work/stage" $prefix $libdir $includedir

@@ -19,7 +19,7 @@ fail() { echo "side-by-side: $*" >&2; exit 1; }
 rm -rf "$work"
 mkdir -p "$work"
 cmake -S "$source_dir" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DLIGHTSENSOR_BUILD_TESTS=OFF >"$work/configure.log" 2>&1 ||
+  -DBUILD_TESTING=OFF >"$work/configure.log" 2>&1 ||
   { cat "$work/configure.log" >&2; fail "configuring the $native build failed"; }
 cmake --build "$work/build" --target lightsensor lightsensor-debian-docs lightsensor-man >/dev/null
 "$source_dir/cmake/debian/build-debs.sh" "$work/build" "$work/debs" "$native" "$version" \

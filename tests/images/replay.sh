@@ -1,0 +1,347 @@
+#!/bin/sh
+# SPDX-License-Identifier: MIT
+# An image builder's build of the project, replayed: the CMake invocation,
+# toolchain file, flags and staging install of Yocto's cmake class or of
+# Buildroot's cmake-package, with the project's own options read from the
+# recipe (EXTRA_OECMAKE) or the package's .mk file (LIBLIGHTSENSOR_CONF_OPTS),
+# on a bare sysroot with only the cross toolchain and the build tools in
+# reach. Then what the builders' checks reject: installed files no package
+# claims (Yocto), RPATH or RUNPATH, the caller's flags missing from a
+# compile or a link, stripped files, build or source paths in any file, the
+# library's hardening; and hosts built against the staged sysroot through
+# pkg-config and through the CMake package, run under the emulator.
+# Usage: replay.sh yocto|buildroot|buildroot-library SOURCE_DIR WORK_DIR BARE_SYSROOT
+#          TRIPLET [EMULATOR...]
+#   TRIPLET names the cross toolchain's programs (arm-linux-gnueabihf).
+set -eu
+how=$1 source_dir=$2 work=$3 bare=$4 triplet=$5
+shift 5
+here=$(cd "$(dirname "$0")" && pwd)
+recipe=$source_dir/cmake/yocto/meta-lightsensor/recipes-devices/liblightsensor/liblightsensor_1.0.0.bb
+br_tree=$source_dir/cmake/buildroot
+br_mk=$br_tree/package/liblightsensor/liblightsensor.mk
+
+fail() { echo "replay ($how): $*" >&2; exit 1; }
+
+# The value of a recipe variable: its = and += assignments, continued lines
+# joined, in order.
+bb_value() {
+  awk -v name="$2" '
+    { line = line $0 }
+    /\\$/ { sub(/\\$/, "", line); next }
+    {
+      if (substr(line, 1, length(name)) == name) {
+        rest = substr(line, length(name) + 1)
+        if (match(rest, /^[ \t]*\+?=[ \t]*"/)) {
+          value = substr(rest, RLENGTH + 1)
+          sub(/"[ \t]*$/, "", value)
+          out = out " " value
+        }
+      }
+      line = ""
+    }
+    END { print out }' "$1"
+}
+
+# A recipe's path patterns with OE's standard directories filled in.
+oe_expand() {
+  # shellcheck disable=SC2016 # the recipe's ${...} texts, literally
+  expanded=$(printf '%s\n' "$1" | sed \
+    -e 's|${PN}|liblightsensor|g' -e 's|${bindir}|/usr/bin|g' -e 's|${sbindir}|/usr/sbin|g' \
+    -e 's|${libdir}|/usr/lib|g' -e 's|${libexecdir}|/usr/libexec|g' \
+    -e 's|${includedir}|/usr/include|g' -e 's|${mandir}|/usr/share/man|g' \
+    -e 's|${docdir}|/usr/share/doc|g' -e 's|${datadir}|/usr/share|g' \
+    -e 's|${sysconfdir}|/etc|g' -e 's|${localstatedir}|/var|g')
+  # shellcheck disable=SC2016 # a recipe's ${, literally
+  case $expanded in *'${'*) fail "the recipe uses a directory this replay does not know: $expanded" ;; esac
+  printf '%s\n' "$expanded"
+}
+
+# LIBLIGHTSENSOR_CONF_OPTS as make reads the .mk file, with the tools
+# option set or not (cmake-package itself is not needed to read it).
+br_conf_opts() {
+  # shellcheck disable=SC2016 # make's $(...), literally
+  printf 'include %s\nprint-conf-opts:\n\t@echo $(LIBLIGHTSENSOR_CONF_OPTS)\n' "$br_mk" >"$work/conf-opts.mk"
+  make -s -f "$work/conf-opts.mk" print-conf-opts BR2_EXTERNAL_LIGHTSENSOR_PATH="$br_tree" "$@"
+}
+
+# The build machine's programs a builder provides, under the names its
+# toolchain uses, and nothing else: no qemu, no dpkg-architecture.
+provide_tools() {
+  bin=$1 prefix=$2
+  mkdir -p "$bin"
+  for program in cmake ninja make pkg-config gzip; do
+    ln -s "$(command -v "$program")" "$bin/$program"
+  done
+  for tool in "$(dirname "$(command -v "$triplet-gcc")")/$triplet"-*; do
+    ln -s "$tool" "$bin/$prefix-${tool##*/"$triplet"-}"
+  done
+}
+
+# The toolchain's own default target flags, as both builders set them.
+arch_flags="-march=armv7-a+fp -mfloat-abi=hard"
+
+replay_yocto() {
+  # OE's layout: sources in S, build in B, a target and a native sysroot,
+  # the image's flags with its debug prefix maps; cmake.bbclass's toolchain
+  # file and options, Ninja.
+  native=$work/recipe-sysroot-native
+  build=$work/build
+  provide_tools "$native/usr/bin" "$triplet"
+  debug_dir=/usr/src/debug/liblightsensor/1.0.0
+  prefix_maps="-fmacro-prefix-map=$source_dir=$debug_dir -fdebug-prefix-map=$source_dir=$debug_dir"
+  prefix_maps="$prefix_maps -fmacro-prefix-map=$build=$debug_dir -fdebug-prefix-map=$build=$debug_dir"
+  prefix_maps="$prefix_maps -fdebug-prefix-map=$bare= -fmacro-prefix-map=$bare= -fdebug-prefix-map=$native="
+  caller_cflags="-O2 -pipe -g -feliminate-unused-debug-types $prefix_maps -fstack-protector-strong -O2 -D_FORTIFY_SOURCE=2 -Wformat -Wformat-security -Werror=format-security"
+  caller_cxxflags="$caller_cflags -fvisibility-inlines-hidden"
+  caller_ldflags="-Wl,-O1 -Wl,--hash-style=gnu -Wl,--as-needed $prefix_maps -fstack-protector-strong -Wl,-z,relro,-z,now"
+  cat >"$work/toolchain.cmake" <<TOOLCHAIN
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR arm)
+set(CMAKE_C_COMPILER $triplet-gcc)
+set(CMAKE_CXX_COMPILER $triplet-g++)
+set(CMAKE_C_FLAGS "$arch_flags --sysroot=$bare $caller_cflags" CACHE STRING "CFLAGS")
+set(CMAKE_CXX_FLAGS "$arch_flags --sysroot=$bare $caller_cxxflags" CACHE STRING "CXXFLAGS")
+set(CMAKE_C_FLAGS_RELEASE "-DNDEBUG" CACHE STRING "Additional CFLAGS for release")
+set(CMAKE_CXX_FLAGS_RELEASE "-DNDEBUG" CACHE STRING "Additional CXXFLAGS for release")
+set(CMAKE_C_LINK_FLAGS "$arch_flags --sysroot=$bare $caller_ldflags" CACHE STRING "LDFLAGS")
+set(CMAKE_CXX_LINK_FLAGS "$arch_flags --sysroot=$bare $caller_ldflags" CACHE STRING "LDFLAGS")
+set(CMAKE_FIND_ROOT_PATH $bare $native)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_PROGRAM_PATH "/")
+set(CMAKE_INSTALL_RPATH "")
+set(CMAKE_BUILD_RPATH_USE_ORIGIN ON)
+set(CMAKE_LIBRARY_PATH /usr/lib /lib)
+TOOLCHAIN
+  extra_oecmake=$(bb_value "$recipe" EXTRA_OECMAKE)
+  [ -n "$extra_oecmake" ] || fail "no EXTRA_OECMAKE in $recipe"
+  # OE exports the flags to every task as well.
+  # shellcheck disable=SC2086 # EXTRA_OECMAKE is a list of options
+  # OE exports the flags to every task as well.
+  run_build CFLAGS="$caller_cflags" CXXFLAGS="$caller_cxxflags" LDFLAGS="$caller_ldflags" \
+    cmake -G Ninja -S "$source_dir" -B "$build" \
+    -DCMAKE_INSTALL_PREFIX:PATH=/usr -DCMAKE_INSTALL_BINDIR:PATH=bin \
+    -DCMAKE_INSTALL_SBINDIR:PATH=sbin -DCMAKE_INSTALL_LIBEXECDIR:PATH=libexec \
+    -DCMAKE_INSTALL_SYSCONFDIR:PATH=/etc -DCMAKE_INSTALL_LOCALSTATEDIR:PATH=/var \
+    -DCMAKE_INSTALL_LIBDIR:PATH=lib -DCMAKE_INSTALL_INCLUDEDIR:PATH=include \
+    -DCMAKE_INSTALL_DATAROOTDIR:PATH=share -DLIB_SUFFIX= -DCMAKE_INSTALL_SO_NO_EXE=0 \
+    -DCMAKE_NO_SYSTEM_FROM_IMPORTED=1 -DCMAKE_EXPORT_NO_PACKAGE_REGISTRY=ON \
+    -DFETCHCONTENT_FULLY_DISCONNECTED=ON -DCMAKE_TOOLCHAIN_FILE="$work/toolchain.cmake" \
+    $extra_oecmake
+  run_build cmake --build "$build" --target all -- -v
+  run_build DESTDIR="$stage" cmake --build "$build" --target install
+  cache=$build/CMakeCache.txt
+  check_claimed_by_recipe
+  expect_debug_info=yes
+}
+
+replay_buildroot() {
+  # Buildroot's layout: the sources copied into the package's build
+  # directory and built there, its toolchain file and cmake-package's
+  # options, Unix Makefiles, DESTDIR install into staging.
+  host=$work/host
+  build=$work/build/liblightsensor-1.0.0
+  provide_tools "$host/bin" arm-buildroot-linux-gnueabihf
+  mkdir -p "$build"
+  (cd "$source_dir" && tar -cf - --exclude=./build --exclude=./.git .) | (cd "$build" && tar -xf -)
+  caller_cflags="-D_LARGEFILE_SOURCE -D_LARGEFILE64_SOURCE -D_FILE_OFFSET_BITS=64 -Os -g0 -D_FORTIFY_SOURCE=1"
+  caller_cxxflags=$caller_cflags
+  caller_ldflags="-Wl,-z,now -Wl,-z,relro -Wl,-O1"
+  compiler=$host/bin/arm-buildroot-linux-gnueabihf
+  cat >"$work/toolchainfile.cmake" <<TOOLCHAIN
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR arm)
+set(CMAKE_C_FLAGS "$arch_flags $caller_cflags" CACHE STRING "Buildroot CFLAGS")
+set(CMAKE_CXX_FLAGS "$arch_flags $caller_cxxflags" CACHE STRING "Buildroot CXXFLAGS")
+set(CMAKE_EXE_LINKER_FLAGS "$caller_ldflags" CACHE STRING "Buildroot LDFLAGS for executables")
+set(CMAKE_SHARED_LINKER_FLAGS "$caller_ldflags" CACHE STRING "Buildroot LDFLAGS for shared libraries")
+set(CMAKE_MODULE_LINKER_FLAGS "$caller_ldflags" CACHE STRING "Buildroot LDFLAGS for modules")
+set(CMAKE_C_FLAGS_DEBUG "" CACHE STRING "Debug CFLAGS")
+set(CMAKE_CXX_FLAGS_DEBUG "" CACHE STRING "Debug CXXFLAGS")
+set(CMAKE_C_FLAGS_RELEASE " -DNDEBUG" CACHE STRING "Release CFLAGS")
+set(CMAKE_CXX_FLAGS_RELEASE " -DNDEBUG" CACHE STRING "Release CXXFLAGS")
+set(CMAKE_INSTALL_SO_NO_EXE 0)
+set(CMAKE_PROGRAM_PATH "$host/bin")
+set(CMAKE_SYSROOT "$bare")
+set(CMAKE_FIND_ROOT_PATH "$bare")
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(ENV{PKG_CONFIG_SYSROOT_DIR} "$bare")
+set(CMAKE_C_COMPILER "$compiler-gcc")
+set(CMAKE_CXX_COMPILER "$compiler-g++")
+# Not Buildroot's: programs are found on the build machine, and this one's
+# system directories hold what a bare sysroot must not reach.
+set(CMAKE_IGNORE_PREFIX_PATH /usr /usr/local /)
+set(CMAKE_IGNORE_PATH /bin /sbin /usr/bin /usr/sbin /usr/local/bin /usr/local/sbin)
+TOOLCHAIN
+  if [ "$how" = buildroot ]; then
+    conf_opts=$(br_conf_opts BR2_PACKAGE_LIBLIGHTSENSOR_TOOLS=y)
+  else
+    conf_opts=$(br_conf_opts)
+  fi
+  [ -n "$conf_opts" ] || fail "no LIBLIGHTSENSOR_CONF_OPTS in $br_mk"
+  # shellcheck disable=SC2086 # the options are a list
+  (cd "$build" && run_build cmake . -G "Unix Makefiles" \
+    -DCMAKE_TOOLCHAIN_FILE="$work/toolchainfile.cmake" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_COLOR_MAKEFILE=OFF -DBUILD_DOC=OFF -DBUILD_DOCS=OFF \
+    -DBUILD_EXAMPLE=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TEST=OFF -DBUILD_TESTS=OFF \
+    -DBUILD_TESTING=OFF -DBUILD_SHARED_LIBS=ON $conf_opts)
+  run_build make -C "$build" VERBOSE=1
+  run_build make -C "$build" DESTDIR="$stage" install/fast
+  cache=$build/CMakeCache.txt
+  expect_debug_info=no
+}
+
+# Runs a build step ([NAME=VALUE]... COMMAND...) with the builder's PATH
+# only, its output in the log.
+run_build() {
+  echo "+ $*" >>"$log"
+  env PATH="$tool_path" "$@" >>"$log" 2>&1 || { tail -n 40 "$log" >&2; fail "$1 failed (log: $log)"; }
+}
+
+# Yocto's installed-vs-shipped: every installed file is in a package.
+check_claimed_by_recipe() {
+  patterns=$work/claims
+  : >"$patterns"
+  # shellcheck disable=SC2016 # the recipe's ${PN}, literally
+  sed -n 's/^\(FILES:${PN}[-a-z]*\) *=.*/\1/p' "$recipe" | while read -r variable; do
+    for pattern in $(bb_value "$recipe" "$variable"); do
+      echo "$(oe_expand "$pattern") $variable" >>"$patterns"
+    done
+  done
+  [ -s "$patterns" ] || fail "the recipe claims no files (no FILES:\${PN}...)"
+  (cd "$stage" && find . ! -type d | sed 's|^\.||') | while read -r file; do
+    claimed=""
+    while read -r pattern variable; do
+      # shellcheck disable=SC2254 # the pattern is a glob, as OE reads it
+      case $file in $pattern | "$pattern"/*) claimed=$variable; break ;; esac
+    done <"$patterns"
+    [ -n "$claimed" ] || fail "installed but in no package of the recipe: $file"
+  done
+  while read -r pattern variable; do
+    # shellcheck disable=SC2086 # the pattern is a glob
+    set -- "$stage"$pattern
+    [ -e "$1" ] || fail "$variable claims $pattern, which is not installed"
+  done <"$patterns"
+}
+
+is_elf() { [ "$(head -c 4 "$1" | od -An -c | tr -d ' ')" = "177ELF" ]; }
+
+# The flags a builder gave are in every compile and every link of the
+# build log (verbose), C++ flags in C++ compiles.
+check_caller_flags() {
+  compiles=0 links=0
+  while read -r line; do
+    case $line in *"$triplet"-g++*|*-buildroot-linux-gnueabihf-g++*) flags=$caller_cxxflags ;; *) flags=$caller_cflags ;; esac
+    case $line in
+      *" -c "*) compiles=$((compiles + 1))
+        case $line in *"$flags"*) ;; *) fail "a compile lacks the caller's flags: $line" ;; esac ;;
+      *" -o "*) links=$((links + 1))
+        case $line in *"$caller_ldflags"*) ;; *) fail "a link lacks the caller's flags: $line" ;; esac ;;
+    esac
+  done <<EOF
+$(grep -E -e "(^|[ /])($triplet|arm-buildroot-linux-gnueabihf)-g(cc|\+\+) " "$log" | grep -v '^+ ')
+EOF
+  if [ "$compiles" -eq 0 ] || [ "$links" -eq 0 ]; then
+    fail "no compile or no link in the build log ($log)"
+  fi
+}
+
+# What the builds reached that a bare sysroot must not offer.
+check_out_of_reach() {
+  for thing in googletest gtest fuse qemu valgrind clang-tidy shellcheck; do
+    if grep -v -e '-NOTFOUND$' "$cache" | grep -v '^//' | grep -i -q -e "=.*$thing"; then
+      fail "the build found $thing: $(grep -i -e "=.*$thing" "$cache" | head -n 1)"
+    fi
+  done
+  if grep '^LIGHTSENSOR_DPKG_ARCHITECTURE:' "$cache" | grep -v -q NOTFOUND; then
+    fail "the build found dpkg-architecture"
+  fi
+}
+
+check_installed_files() {
+  library=$stage/usr/lib/liblightsensor.so
+  [ -f "$library" ] || fail "no /usr/lib/liblightsensor.so installed"
+  find "$stage" -type f | while read -r file; do
+    if grep -q -F -e "$source_dir" -e "$work" "$file"; then
+      fail "${file#"$stage"} holds a build or source path"
+    fi
+    is_elf "$file" || continue
+    name=${file#"$stage"}
+    headers=$(readelf -hW "$file")
+    case $headers in *"Machine:"*"ARM"*) ;; *) fail "$name is not built for ARM" ;; esac
+    dynamic=$(readelf -dW "$file")
+    case $dynamic in *"(RPATH)"*|*"(RUNPATH)"*) fail "$name has an RPATH or RUNPATH" ;; esac
+    case $dynamic in *TEXTREL*) fail "$name has text relocations" ;; esac
+    sections=$(readelf -SW "$file")
+    case $sections in *" .symtab "*) ;; *) fail "$name is installed stripped" ;; esac
+    if [ "$expect_debug_info" = yes ]; then
+      case $sections in *" .debug_info "*) ;; *) fail "$name lost the caller's debug info" ;; esac
+    fi
+  done
+  # The library's hardening, whatever the caller's flags.
+  dynamic=$(readelf -dW "$library")
+  case $dynamic in *"(FLAGS)"*"BIND_NOW"*|*"(FLAGS_1)"*" NOW"*) ;; *) fail "the library is not BIND_NOW" ;; esac
+  segments=$(readelf -lW "$library")
+  case $segments in *GNU_RELRO*) ;; *) fail "the library has no RELRO segment" ;; esac
+  stack=$(printf '%s\n' "$segments" | grep GNU_STACK) || fail "the library has no GNU_STACK"
+  case $stack in *RWE*) fail "the library's stack is executable" ;; esac
+  # And the rest of its binary contract: imports, exports, no code at load.
+  "$here/../elf_contract.sh" "$triplet-readelf" "$triplet-objdump" "$library" armhf >"$work/contract.log" 2>&1 ||
+    { grep -v '^ok' "$work/contract.log" >&2; fail "the library breaks its binary contract (above)"; }
+  case $how in
+    buildroot-library) [ ! -e "$stage/usr/bin/lightsensor" ] || fail "the tools were installed without the tools option" ;;
+    *) [ -f "$stage/usr/bin/lightsensor" ] || fail "the tools option installed no /usr/bin/lightsensor" ;;
+  esac
+}
+
+# Hosts built against the staged sysroot, as a recipe depending on the
+# library would build them: through pkg-config and the CMake package.
+check_consumers() {
+  root=$work/consumer-sysroot
+  mkdir -p "$root"
+  cp -rs "$bare/." "$root/"
+  cp -a "$stage/." "$root/"
+  cat >"$work/consumer-toolchain.cmake" <<TOOLCHAIN
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR arm)
+set(CMAKE_C_COMPILER $triplet-gcc)
+set(CMAKE_CXX_COMPILER $triplet-g++)
+set(CMAKE_SYSROOT $root)
+set(CMAKE_FIND_ROOT_PATH $root)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+TOOLCHAIN
+  for route in pkg-config find_package; do
+    "$here/../packaging/consumers.sh" "$route" "$root" /usr /usr/lib "$work/consumers-$route" \
+      "$triplet-gcc" "$triplet-g++" readelf \
+      "$work/consumer-toolchain.cmake" "$@" || fail "a host through $route failed (above)"
+  done
+}
+
+case $how in
+  yocto | buildroot | buildroot-library) ;;
+  *) fail "unknown builder: $how (yocto, buildroot or buildroot-library)" ;;
+esac
+[ -d "$bare/usr/lib" ] || fail "no bare sysroot in $bare"
+rm -rf "$work"
+mkdir -p "$work"
+work=$(cd "$work" && pwd)
+stage=$work/image
+log=$work/build.log
+: >"$log"
+case $how in
+  yocto) tool_path=$work/recipe-sysroot-native/usr/bin; replay_yocto ;;
+  buildroot*) tool_path=$work/host/bin; replay_buildroot ;;
+esac
+check_out_of_reach
+check_caller_flags
+check_installed_files
+check_consumers "$@"
+echo "replay ($how): ok ($stage)"

@@ -7,6 +7,15 @@ set(LIGHTSENSOR_WARNINGS
   -Wall -Wextra -Wconversion -Wsign-conversion -Wshadow -Wformat=2
   -Wcast-qual -Wundef -Wmissing-declarations)
 
+# The library's calls into glibc are part of its contract
+# (tests/elf_contract.sh); a compiler that defaults to 64-bit offsets or
+# times (Debian 13's for 32-bit ARM) must not change them.
+set(LIGHTSENSOR_LIBRARY_ABI_FLAGS -U_FILE_OFFSET_BITS -U_TIME_BITS)
+
+# The device's programs count time and file offsets in 64 bits, so that
+# watch's time stamps go on past 2038 (glibc 2.34 and later).
+set(LIGHTSENSOR_DEVICE_PROGRAM_ABI_FLAGS -D_FILE_OFFSET_BITS=64 -D_TIME_BITS=64)
+
 set(LIGHTSENSOR_SANITIZER_FLAGS
   -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
 
@@ -20,7 +29,11 @@ function(lightsensor_apply_library_flags target)
     # Exported functions call each other directly, not through the PLT.
     -fno-semantic-interposition
     -fstack-protector-strong
-    -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2)
+    -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2
+    # The C library's default offsets and times: on 32-bit ARM these pick
+    # the plain open, lseek and readdir entry points the device's glibc has
+    # had since GLIBC_2.4, whatever a compiler's own defaults are.
+    ${LIGHTSENSOR_LIBRARY_ABI_FLAGS})
   target_link_options(${target} PRIVATE
     # No crt files: loading and unloading the library run none of its code.
     -nostartfiles
@@ -39,9 +52,19 @@ endfunction()
 
 # Programs and tests around the library: same warnings, sanitizers if asked.
 function(lightsensor_apply_program_flags target)
-  target_compile_options(${target} PRIVATE ${LIGHTSENSOR_WARNINGS})
+  # The C library's default offsets and times, as the library has them,
+  # whatever the compiler's own default.
+  target_compile_options(${target} PRIVATE ${LIGHTSENSOR_WARNINGS} ${LIGHTSENSOR_LIBRARY_ABI_FLAGS})
   if(LIGHTSENSOR_SANITIZE)
     target_compile_options(${target} PRIVATE ${LIGHTSENSOR_SANITIZER_FLAGS})
     target_link_options(${target} PRIVATE ${LIGHTSENSOR_SANITIZER_FLAGS})
   endif()
+endfunction()
+
+# The programs of the lightsensor-tools package: program flags and 64-bit
+# time_t and off_t. Test programs keep the library's 32-bit ones, so that
+# what they call is what the library calls.
+function(lightsensor_apply_device_program_flags target)
+  lightsensor_apply_program_flags(${target})
+  target_compile_options(${target} PRIVATE ${LIGHTSENSOR_DEVICE_PROGRAM_ABI_FLAGS})
 endfunction()

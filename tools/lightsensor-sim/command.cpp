@@ -52,7 +52,7 @@ void pass_on(int signal, siginfo_t* info, void*) {
 
 // A signal the caller had ignored (nohup, a background job) stays ignored.
 void install_pass_on() {
-  struct sigaction action {};
+  struct sigaction action = {};
   action.sa_sigaction = pass_on;
   action.sa_flags = SA_SIGINFO | SA_RESTART;
   sigemptyset(&action.sa_mask);

@@ -49,7 +49,7 @@ class StopSignals {
   StopSignals() {
     sigemptyset(&set_);
     for (const int signal : {SIGINT, SIGTERM}) {
-      struct sigaction current {};
+      struct sigaction current = {};
       if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) {
         sigaddset(&set_, signal);
       }

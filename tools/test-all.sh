@@ -3,14 +3,19 @@
 # Every test of liblightsensor: the library on the host (with memcheck,
 # static analysis and the simulator), under the sanitizers, fuzzed, on the
 # ARM target under qemu-arm, and on Debian's 32-bit ARM kernel under
-# qemu-system-arm. Installs what it needs first. The last lines are the test
-# runner's summary.
+# qemu-system-arm. Installs what it needs first (tools/setup-debian.sh all),
+# and fetches the kernel right before the kernel tests. The last lines are
+# the test runner's summary.
 set -eu
 cd "$(dirname "$0")/.."
 
-tools/setup-debian.sh
+tools/setup-debian.sh all
 
-for preset in host asan fuzz armhf armhf-kernel; do
+for preset in host asan fuzz armhf; do
   echo "=== $preset ==="
   cmake --workflow --preset "$preset"
 done
+
+echo "=== armhf-kernel ==="
+tools/fetch-armmp-kernel.sh
+cmake --workflow --preset armhf-kernel

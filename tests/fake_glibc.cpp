@@ -43,6 +43,8 @@ __attribute__((format(printf, 1, 0))) std::string format_message(const char* for
 extern "C" {
 int __isoc99_fscanf(FILE* stream, const char* format, ...);
 int __isoc23_fscanf(FILE* stream, const char* format, ...);
+int __open_2(const char* path, int flags);
+int __open64_2(const char* path, int flags);
 ssize_t __read_chk(int fd, void* buffer, size_t count, size_t buffer_size);
 __attribute__((format(printf, 3, 4))) void __syslog_chk(int priority, int flag, const char* format,
                                                         ...);
@@ -226,6 +228,18 @@ int open64(const char* path, int flags, ...) {
   const mode_t mode = open_mode(flags, args);
   va_end(args);
   return serve_open(path, flags, mode, real_open64);
+}
+
+// What open() and open64() compile to under _FORTIFY_SOURCE where no mode
+// is passed (clang with glibc 2.40 and later): the same call, without one.
+int __open_2(const char* path, int flags) {
+  REAL(open);
+  return serve_open(path, flags, 0, real_open);
+}
+
+int __open64_2(const char* path, int flags) {
+  REAL(open64);
+  return serve_open(path, flags, 0, real_open64);
 }
 
 ssize_t read(int fd, void* buffer, size_t count) {

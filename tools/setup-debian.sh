@@ -126,9 +126,10 @@ if [ -n "$missing" ]; then
 fi
 
 if [ "$profile" = all ]; then
-  # The device's userland: a Debian 12 armhf root with the C library's
-  # development files, which the armhf presets build against and the
-  # package tests install into. Made once, kept in the cache.
-  roots=${XDG_CACHE_HOME:-$HOME/.cache}/liblightsensor/debian-roots
-  $sudo "$tools/../tests/packaging/debian/debian-root.sh" "$roots" bookworm libc6-dev
+  # The device's userland: a Debian 12 armhf root with the C and C++
+  # libraries' development files, which the armhf presets build against
+  # (cmake/toolchain-armhf.cmake). Made once, kept in the cache.
+  roots=${XDG_CACHE_HOME:-$HOME/.cache}/liblightsensor/device-root
+  $sudo "$tools/../tests/packaging/debian/debian-root.sh" "$roots" bookworm \
+    libc6-dev,libstdc++-12-dev
 fi

@@ -66,8 +66,13 @@ set(CMAKE_CXX_FLAGS_INIT "${device_flags}")
 set(root_libdir ${LIGHTSENSOR_DEVICE_ROOT}/usr/lib/${LIGHTSENSOR_TARGET_TRIPLE})
 set(root_gcc_libdir
   ${LIGHTSENSOR_DEVICE_ROOT}/usr/lib/gcc/${LIGHTSENSOR_TARGET_TRIPLE}/${LIGHTSENSOR_DEVICE_GCC_VERSION})
+# The device's pages are 4 KiB. Newer binutils (Debian 13's 2.44) align
+# 32-bit ARM segments to 64 KiB by default, which pads the library's file
+# to 64 KiB; the alignment is pinned so the layout is the same from any host.
+set(device_link_flags "-B${root_libdir}/ -L${root_gcc_libdir} -L${root_libdir}")
+string(APPEND device_link_flags " -Wl,-z,max-page-size=4096 -Wl,-z,common-page-size=4096")
 foreach(kind IN ITEMS EXE SHARED MODULE)
-  set(CMAKE_${kind}_LINKER_FLAGS_INIT "-B${root_libdir}/ -L${root_gcc_libdir} -L${root_libdir}")
+  set(CMAKE_${kind}_LINKER_FLAGS_INIT "${device_link_flags}")
 endforeach()
 
 set(CMAKE_FIND_ROOT_PATH ${LIGHTSENSOR_TARGET_ROOT})

@@ -7,6 +7,15 @@ set(LIGHTSENSOR_WARNINGS
   -Wall -Wextra -Wconversion -Wsign-conversion -Wshadow -Wformat=2
   -Wcast-qual -Wundef -Wmissing-declarations)
 
+# The library's calls into glibc are part of its contract
+# (tests/elf_contract.sh); a compiler that defaults to 64-bit offsets or
+# times (Debian 13's for 32-bit ARM) must not change them.
+set(LIGHTSENSOR_LIBRARY_ABI_FLAGS -U_FILE_OFFSET_BITS -U_TIME_BITS)
+
+# The device's programs count time and file offsets in 64 bits, so that
+# watch's time stamps go on past 2038 (glibc 2.34 and later).
+set(LIGHTSENSOR_DEVICE_PROGRAM_ABI_FLAGS -D_FILE_OFFSET_BITS=64 -D_TIME_BITS=64)
+
 set(LIGHTSENSOR_SANITIZER_FLAGS
   -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
 
@@ -22,9 +31,10 @@ function(lightsensor_apply_library_flags target)
     -fstack-protector-strong
     -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2
     # The device's loader contract names the plain 32-bit-offset entry
-    # points (open, lseek, readdir), whatever an image builder's flags ask
-    # for (Buildroot defines _FILE_OFFSET_BITS=64).
-    -U_FILE_OFFSET_BITS -U_TIME_BITS)
+    # points (open, lseek, readdir), whatever a compiler's defaults (Debian
+    # 13's for 32-bit ARM) or an image builder's flags (Buildroot defines
+    # _FILE_OFFSET_BITS=64) ask for.
+    ${LIGHTSENSOR_LIBRARY_ABI_FLAGS})
   target_link_options(${target} PRIVATE
     # No crt files: loading and unloading the library run none of its code.
     -nostartfiles
@@ -43,9 +53,19 @@ endfunction()
 
 # Programs and tests around the library: same warnings, sanitizers if asked.
 function(lightsensor_apply_program_flags target)
-  target_compile_options(${target} PRIVATE ${LIGHTSENSOR_WARNINGS})
+  # The C library's default offsets and times, as the library has them,
+  # whatever the compiler's own default.
+  target_compile_options(${target} PRIVATE ${LIGHTSENSOR_WARNINGS} ${LIGHTSENSOR_LIBRARY_ABI_FLAGS})
   if(LIGHTSENSOR_SANITIZE)
     target_compile_options(${target} PRIVATE ${LIGHTSENSOR_SANITIZER_FLAGS})
     target_link_options(${target} PRIVATE ${LIGHTSENSOR_SANITIZER_FLAGS})
   endif()
+endfunction()
+
+# The programs of the lightsensor-tools package: program flags and 64-bit
+# time_t and off_t. Test programs keep the library's 32-bit ones, so that
+# what they call is what the library calls.
+function(lightsensor_apply_device_program_flags target)
+  lightsensor_apply_program_flags(${target})
+  target_compile_options(${target} PRIVATE ${LIGHTSENSOR_DEVICE_PROGRAM_ABI_FLAGS})
 endfunction()

@@ -27,7 +27,6 @@ header=$("$readelf" -h "$lib")
 dynamic=$("$readelf" -d -W "$lib")
 dynsym=$("$readelf" --dyn-syms -W "$lib")
 symtab=$("$readelf" -s -W "$lib")
-versions=$("$readelf" -V -W "$lib")
 sections=$("$readelf" -S -W "$lib")
 segments=$("$readelf" -l -W "$lib")
 code=$("$objdump" -d --no-show-raw-insn "$lib")
@@ -35,12 +34,31 @@ code=$("$objdump" -d --no-show-raw-insn "$lib")
 has() { printf '%s\n' "$1" | grep -Eq -- "$2"; }
 lacks() { ! has "$1" "$2"; }
 
+# Every symbol the library takes from the C library, with the version it
+# binds to. The device's list is the same whatever machine builds it.
+armhf_imports="
+  __isoc99_fscanf@GLIBC_2.7 __snprintf_chk@GLIBC_2.4 __stack_chk_fail@GLIBC_2.4
+  __stack_chk_guard@GLIBC_2.4 __syslog_chk@GLIBC_2.4 close@GLIBC_2.4 closedir@GLIBC_2.4
+  fclose@GLIBC_2.4 fopen@GLIBC_2.4 lseek@GLIBC_2.4 open@GLIBC_2.4 opendir@GLIBC_2.4
+  read@GLIBC_2.4 readdir@GLIBC_2.4 strtol@GLIBC_2.4"
+# A host build takes the build machine's glibc: x86-64's baseline is
+# GLIBC_2.2.5 (2.3.4 brought __snprintf_chk), and from glibc 2.38 on the
+# headers bind C++'s fscanf and strtol to their C23 names.
+x86_64_imports="
+  __snprintf_chk@GLIBC_2.3.4 __stack_chk_fail@GLIBC_2.4 __syslog_chk@GLIBC_2.4
+  close@GLIBC_2.2.5 closedir@GLIBC_2.2.5 fclose@GLIBC_2.2.5 fopen@GLIBC_2.2.5
+  lseek@GLIBC_2.2.5 open@GLIBC_2.2.5 opendir@GLIBC_2.2.5 read@GLIBC_2.2.5 readdir@GLIBC_2.2.5"
+x86_64_c99_imports="__isoc99_fscanf@GLIBC_2.7 strtol@GLIBC_2.2.5"
+x86_64_c23_imports="__isoc23_fscanf@GLIBC_2.38 __isoc23_strtol@GLIBC_2.38"
+
+# The build machine's glibc as "major minor", e.g. "2 36".
+host_glibc() { getconf GNU_LIBC_VERSION | sed -n 's/^glibc \([0-9]*\)\.\([0-9]*\).*/\1 \2/p'; }
+
 case $arch in
   armhf)
     expected_needed="libc.so.6 ld-linux-armhf.so.3"
-    # ld.so provides the stack guard value on 32-bit ARM.
-    extra_imports="__stack_chk_guard"
-    allowed_versions="GLIBC_2.4 GLIBC_2.7"
+    expected_imports=$armhf_imports
+    fscanf_name=__isoc99_fscanf
     attributes=$("$readelf" -A "$lib")
     check "ELF32 for ARM" has "$header" 'Class:[[:space:]]+ELF32' 
     check "machine is ARM" has "$header" 'Machine:[[:space:]]+ARM'
@@ -52,9 +70,15 @@ case $arch in
     ;;
   x86_64)
     expected_needed="libc.so.6"
-    extra_imports=""
-    # GLIBC_2.2.5 is the x86-64 baseline; 2.3.4 brought __snprintf_chk.
-    allowed_versions="GLIBC_2.2.5 GLIBC_2.3.4 GLIBC_2.4 GLIBC_2.7"
+    # shellcheck disable=SC2046 # "major minor"
+    set -- $(host_glibc)
+    if [ "$1" -gt 2 ] || { [ "$1" -eq 2 ] && [ "$2" -ge 38 ]; }; then
+      expected_imports="$x86_64_imports $x86_64_c23_imports"
+      fscanf_name=__isoc23_fscanf
+    else
+      expected_imports="$x86_64_imports $x86_64_c99_imports"
+      fscanf_name=__isoc99_fscanf
+    fi
     check "ELF64 for x86-64" has "$header" 'Machine:[[:space:]]+Advanced Micro Devices X86-64'
     ;;
   *)
@@ -81,31 +105,16 @@ check "exports exactly the four functions (found: $exported)" test "$exported" =
   "FUNC light_sensor_get_data_raw,FUNC light_sensor_init,FUNC light_sensor_teardown,FUNC validate_light_measure,"
 
 # --- What it takes from glibc --------------------------------------------------
-imports=$(printf '%s\n' "$dynsym" | awk '$7 == "UND" && $8 != "" { sub(/@.*/, "", $8); print $8 }' | sort)
-required="__isoc99_fscanf __snprintf_chk __stack_chk_fail __syslog_chk close closedir fclose fopen lseek open opendir read readdir strtol"
-for symbol in $required $extra_imports; do
-  check "imports $symbol" has "$imports" "^$symbol\$"
-done
-for symbol in $imports; do
-  case " $required $extra_imports " in
-    *" $symbol "*) ;;
-    *) check "imports nothing else (found $symbol)" false ;;
-  esac
-done
-check "plain 32-bit-offset entry points, not open64/lseek64/readdir64" lacks "$imports" '64$'
-check "formatted output and logging are fortified (no plain snprintf/syslog)" \
-  lacks "$imports" '^(snprintf|syslog|vsyslog)$'
-check "no C++ runtime: nothing from libstdc++, libgcc_s or the unwinder" \
-  lacks "$imports" '^(_Z|__cxa_|__gxx_|_Unwind_|__aeabi_unwind)'
-
-found_versions=$(printf '%s\n' "$versions" | sed -n 's/.*Name: \(GLIBC_[0-9.]*\).*/\1/p' | sort -u)
-for version in $found_versions; do
-  case " $allowed_versions " in
-    *" $version "*) check "needs $version" true ;;
-    *) check "needs no glibc newer than GLIBC_2.7 (found $version)" false ;;
-  esac
-done
-check "needs GLIBC_2.7 (C99 fscanf)" has "$found_versions" '^GLIBC_2\.7$'
+# The whole list, exactly: a new import (a 64-bit-offset entry point, a C++
+# runtime symbol, an unfortified call), a renamed one (C23's) or a newer
+# symbol version fails here, on any build machine.
+sorted_words() {
+  printf '%s\n' "$1" | tr -s '[:space:]' '\n' | sed '/^$/d' | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//'
+}
+imports=$(printf '%s\n' "$dynsym" | awk '$7 == "UND" && $8 != "" { print $8 }')
+imports=$(sorted_words "$imports")
+expected_imports=$(sorted_words "$expected_imports")
+check "imports exactly: $expected_imports (found: $imports)" test "$imports" = "$expected_imports"
 
 # --- Hardening ---------------------------------------------------------------
 check "immediate binding (BIND_NOW)" has "$dynamic" '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW'
@@ -125,7 +134,7 @@ guarded_callers() {
     /<__stack_chk_fail@plt>/ { guarded = 1 }
     END { if (calls && !guarded) bad = 1; print bad ? "no" : "yes" }'
 }
-for callee in read __snprintf_chk __isoc99_fscanf; do
+for callee in read __snprintf_chk "$fscanf_name"; do
   check "stack guard in the function that passes a local buffer to $callee" \
     test "$(guarded_callers "$callee")" = yes
 done

@@ -4,6 +4,13 @@
 // A call on anything the fake platform serves (a path under /sys, or a
 // descriptor, listing or stream it handed out) is served and recorded by it;
 // every other call goes on to glibc, so the test framework works as usual.
+//
+// Both generations of each entry point are served: the plain ones with the
+// C library's default off_t and struct dirent (what the library calls), the
+// 64-bit ones (open64, lseek64, readdir64, fopen64: what the device's tools
+// call, built with 64-bit off_t and time_t), and fscanf under its C99 name
+// and the C23 name that glibc 2.38's headers map it to. This file is built
+// with the C library's default offsets, so that both layouts can be named.
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdarg.h>
@@ -35,6 +42,9 @@ __attribute__((format(printf, 1, 0))) std::string format_message(const char* for
 // Defined here without a declaration in the headers used.
 extern "C" {
 int __isoc99_fscanf(FILE* stream, const char* format, ...);
+int __isoc23_fscanf(FILE* stream, const char* format, ...);
+int __open_2(const char* path, int flags);
+int __open64_2(const char* path, int flags);
 ssize_t __read_chk(int fd, void* buffer, size_t count, size_t buffer_size);
 __attribute__((format(printf, 3, 4))) void __syslog_chk(int priority, int flag, const char* format,
                                                         ...);
@@ -79,17 +89,38 @@ DIR* opendir(const char* path) {
   return static_cast<DIR*>(dir);
 }
 
-struct dirent* readdir(DIR* dir) {
-  REAL(readdir);
+}  // extern "C"
+
+namespace {
+
+using NextEntry = const void* (fake::Platform::*)(void* dir);
+
+// readdir and readdir64: the next served entry in the caller's layout.
+template <typename Record>
+Record* serve_readdir(DIR* dir, Record* (*real)(DIR*), NextEntry next) {
   auto& fake = platform();
   if (!fake.serves_dir(dir)) {
-    return real_readdir(dir);
+    return real(dir);
   }
-  const void* entry = fake.inject(Call::kReaddir) ? nullptr : fake.next_entry(dir);
+  const void* entry = fake.inject(Call::kReaddir) ? nullptr : (fake.*next)(dir);
   Event event = served(Call::kReaddir);
   event.result = entry != nullptr;
   fake.record(event);
-  return static_cast<struct dirent*>(const_cast<void*>(entry));
+  return static_cast<Record*>(const_cast<void*>(entry));
+}
+
+}  // namespace
+
+extern "C" {
+
+struct dirent* readdir(DIR* dir) {
+  REAL(readdir);
+  return serve_readdir(dir, real_readdir, &fake::Platform::next_entry);
+}
+
+struct dirent64* readdir64(DIR* dir) {
+  REAL(readdir64);
+  return serve_readdir(dir, real_readdir64, &fake::Platform::next_entry64);
 }
 
 int closedir(DIR* dir) {
@@ -104,18 +135,21 @@ int closedir(DIR* dir) {
   return record_close(served(Call::kClosedir), fails);
 }
 
-int open(const char* path, int flags, ...) {
-  REAL(open);
-  mode_t mode = 0;
-  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
-    va_list args;
-    va_start(args, flags);
-    mode = static_cast<mode_t>(va_arg(args, int));
-    va_end(args);
-  }
+}  // extern "C"
+
+namespace {
+
+// The mode argument of open and open64, there only when a file may be made.
+mode_t open_mode(int flags, va_list args) {
+  const bool creates = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
+  return creates ? static_cast<mode_t>(va_arg(args, int)) : 0;
+}
+
+// open and open64: the descriptor of a served file, or the real call.
+int serve_open(const char* path, int flags, mode_t mode, int (*real)(const char*, int, ...)) {
   auto& fake = platform();
   if (!fake.serves_path(path)) {
-    return real_open(path, flags, mode);
+    return real(path, flags, mode);
   }
   const int fd = fake.inject(Call::kOpen) ? -1 : fake.open_file(path);
   Event event = served(Call::kOpen);
@@ -125,6 +159,87 @@ int open(const char* path, int flags, ...) {
   event.result = fd;
   fake.record(event);
   return fd;
+}
+
+// lseek and lseek64, whatever the width of the caller's off_t.
+long long serve_lseek(int fd, long long offset, int whence) {
+  auto& fake = platform();
+  const long long result = fake.inject(Call::kLseek) ? -1 : fake.seek_file(fd, offset, whence);
+  Event event = served(Call::kLseek);
+  event.fd = fd;
+  event.offset = offset;
+  event.whence = whence;
+  event.result = static_cast<long>(result);
+  fake.record(event);
+  return result;
+}
+
+// fopen and fopen64: a served stream, or the real call.
+FILE* serve_fopen(const char* path, const char* mode, FILE* (*real)(const char*, const char*)) {
+  auto& fake = platform();
+  if (!fake.serves_path(path)) {
+    return real(path, mode);
+  }
+  void* stream = fake.inject(Call::kFopen) ? nullptr : fake.open_stream(path, mode);
+  Event event = served(Call::kFopen);
+  event.path = path;
+  event.mode = mode;
+  event.result = stream != nullptr;
+  fake.record(event);
+  return static_cast<FILE*>(stream);
+}
+
+using Vfscanf = int(FILE*, const char*, va_list);
+
+// __isoc99_fscanf and __isoc23_fscanf: a served stream's text is read by
+// glibc's matching vfscanf (the fake's streams are real temporary files).
+int serve_fscanf(FILE* stream, const char* format, va_list args, Vfscanf* real) {
+  auto& fake = platform();
+  const bool served_stream = fake.serves_stream(stream);
+  int result = EOF;
+  if (!served_stream || !fake.inject(Call::kFscanf)) {
+    result = real(stream, format, args);
+  }
+  if (served_stream) {
+    Event event = served(Call::kFscanf);
+    event.result = result;
+    fake.record(event);
+  }
+  return result;
+}
+
+}  // namespace
+
+extern "C" {
+
+int open(const char* path, int flags, ...) {
+  REAL(open);
+  va_list args;
+  va_start(args, flags);
+  const mode_t mode = open_mode(flags, args);
+  va_end(args);
+  return serve_open(path, flags, mode, real_open);
+}
+
+int open64(const char* path, int flags, ...) {
+  REAL(open64);
+  va_list args;
+  va_start(args, flags);
+  const mode_t mode = open_mode(flags, args);
+  va_end(args);
+  return serve_open(path, flags, mode, real_open64);
+}
+
+// What open() and open64() compile to under _FORTIFY_SOURCE where no mode
+// is passed (clang with glibc 2.40 and later): the same call, without one.
+int __open_2(const char* path, int flags) {
+  REAL(open);
+  return serve_open(path, flags, 0, real_open);
+}
+
+int __open64_2(const char* path, int flags) {
+  REAL(open64);
+  return serve_open(path, flags, 0, real_open64);
 }
 
 ssize_t read(int fd, void* buffer, size_t count) {
@@ -155,18 +270,18 @@ ssize_t __read_chk(int fd, void* buffer, size_t count, size_t buffer_size) {
 
 off_t lseek(int fd, off_t offset, int whence) {
   REAL(lseek);
-  auto& fake = platform();
-  if (!fake.serves_fd(fd)) {
+  if (!platform().serves_fd(fd)) {
     return real_lseek(fd, offset, whence);
   }
-  const long result = fake.inject(Call::kLseek) ? -1 : fake.seek_file(fd, offset, whence);
-  Event event = served(Call::kLseek);
-  event.fd = fd;
-  event.offset = offset;
-  event.whence = whence;
-  event.result = result;
-  fake.record(event);
-  return static_cast<off_t>(result);
+  return static_cast<off_t>(serve_lseek(fd, offset, whence));
+}
+
+off64_t lseek64(int fd, off64_t offset, int whence) {
+  REAL(lseek64);
+  if (!platform().serves_fd(fd)) {
+    return real_lseek64(fd, offset, whence);
+  }
+  return static_cast<off64_t>(serve_lseek(fd, offset, whence));
 }
 
 int close(int fd) {
@@ -185,17 +300,12 @@ int close(int fd) {
 
 FILE* fopen(const char* path, const char* mode) {
   REAL(fopen);
-  auto& fake = platform();
-  if (!fake.serves_path(path)) {
-    return real_fopen(path, mode);
-  }
-  void* stream = fake.inject(Call::kFopen) ? nullptr : fake.open_stream(path, mode);
-  Event event = served(Call::kFopen);
-  event.path = path;
-  event.mode = mode;
-  event.result = stream != nullptr;
-  fake.record(event);
-  return static_cast<FILE*>(stream);
+  return serve_fopen(path, mode, real_fopen);
+}
+
+FILE* fopen64(const char* path, const char* mode) {
+  REAL(fopen64);
+  return serve_fopen(path, mode, real_fopen64);
 }
 
 int fclose(FILE* stream) {
@@ -212,24 +322,25 @@ int fclose(FILE* stream) {
   return fails ? EOF : closed;
 }
 
-// glibc's C99 formatted input; the library binds to this name for fscanf.
+// glibc's formatted input: fscanf is bound to __isoc99_fscanf by glibc's
+// headers up to 2.37, to __isoc23_fscanf from 2.38 on (for C++, always).
+// Each goes on to its own generation of vfscanf, looked up at the first call
+// (an older glibc has no __isoc23_vfscanf, and nothing calls for it there).
 int __isoc99_fscanf(FILE* stream, const char* format, ...) {
-  using Vfscanf = int(FILE*, const char*, va_list);
   static auto* const real_vfscanf = fake::next_definition<Vfscanf>("__isoc99_vfscanf");
-  auto& fake = platform();
-  const bool served_stream = fake.serves_stream(stream);
-  int result = EOF;
-  if (!served_stream || !fake.inject(Call::kFscanf)) {
-    va_list args;
-    va_start(args, format);
-    result = real_vfscanf(stream, format, args);
-    va_end(args);
-  }
-  if (served_stream) {
-    Event event = served(Call::kFscanf);
-    event.result = result;
-    fake.record(event);
-  }
+  va_list args;
+  va_start(args, format);
+  const int result = serve_fscanf(stream, format, args, real_vfscanf);
+  va_end(args);
+  return result;
+}
+
+int __isoc23_fscanf(FILE* stream, const char* format, ...) {
+  static auto* const real_vfscanf = fake::next_definition<Vfscanf>("__isoc23_vfscanf");
+  va_list args;
+  va_start(args, format);
+  const int result = serve_fscanf(stream, format, args, real_vfscanf);
+  va_end(args);
   return result;
 }
 

@@ -250,7 +250,7 @@ long Platform::read_file(int fd, char* buffer, size_t count) {
   return static_cast<long>(delivered);
 }
 
-long Platform::seek_file(int fd, long offset, int whence) {
+long long Platform::seek_file(int fd, long long offset, int whence) {
   OpenFile& file = fds_.at(fd);
   if (whence != SEEK_SET || offset < 0) {
     errno = EINVAL;
@@ -286,21 +286,43 @@ void* Platform::open_listing(const std::string& path) {
   return handle;
 }
 
-const void* Platform::next_entry(void* dir) {
-  Listing& listing = *dirs_.at(dir);
-  if (listing.next == listing.entries.size()) {
-    return nullptr;
-  }
-  const Entry& entry = listing.entries[listing.next++];
-  dirent& out = listing.entry;
-  out = dirent{};
-  out.d_ino = static_cast<decltype(out.d_ino)>(listing.next + 1);
-  out.d_type = entry.type;
-  const size_t length = std::min(entry.name.size(), sizeof out.d_name - 1);
-  memcpy(out.d_name, entry.name.data(), length);
+namespace {
+
+// One listed name in the record layout of readdir (struct dirent) or of
+// readdir64 (struct dirent64); they differ in the width of d_ino and d_off
+// on 32-bit ARM.
+template <typename Record>
+const Record* fill_record(Record& out, const std::string& name, unsigned char type, size_t number) {
+  out = Record{};
+  out.d_ino = static_cast<decltype(out.d_ino)>(number);
+  out.d_type = type;
+  const size_t length = std::min(name.size(), sizeof out.d_name - 1);
+  memcpy(out.d_name, name.data(), length);
   out.d_name[length] = '\0';
   out.d_reclen = static_cast<decltype(out.d_reclen)>(sizeof out);
   return &out;
+}
+
+// Takes the listing's next name, or nullptr at its end.
+const Entry* next_listed(Platform::Listing& listing) {
+  return listing.next == listing.entries.size() ? nullptr : &listing.entries[listing.next++];
+}
+
+}  // namespace
+
+const void* Platform::next_entry(void* dir) {
+  Listing& listing = *dirs_.at(dir);
+  const Entry* entry = next_listed(listing);
+  return entry == nullptr ? nullptr
+                          : fill_record(listing.entry, entry->name, entry->type, listing.next + 1);
+}
+
+const void* Platform::next_entry64(void* dir) {
+  Listing& listing = *dirs_.at(dir);
+  const Entry* entry = next_listed(listing);
+  return entry == nullptr
+             ? nullptr
+             : fill_record(listing.entry64, entry->name, entry->type, listing.next + 1);
 }
 
 void Platform::close_listing(void* dir) {

@@ -60,15 +60,15 @@ Sample read_error(int error = EIO);
 // One served call, in the order made.
 struct Event {
   Call call = Call::kOpen;
-  std::string path;  // opendir, open, fopen
-  int fd = -1;       // open (result), read, lseek, close
-  int flags = 0;     // open
-  size_t count = 0;  // read: bytes asked for
-  long offset = 0;   // lseek: offset asked for
-  int whence = 0;    // lseek
-  int priority = 0;  // syslog
-  std::string mode;  // fopen
-  long result = 0;   // the value returned (0/1 for pointer results)
+  std::string path;      // opendir, open, fopen
+  int fd = -1;           // open (result), read, lseek, close
+  int flags = 0;         // open
+  size_t count = 0;      // read: bytes asked for
+  long long offset = 0;  // lseek: offset asked for
+  int whence = 0;        // lseek
+  int priority = 0;      // syslog
+  std::string mode;      // fopen
+  long result = 0;       // the value returned (0/1 for pointer results)
 };
 
 struct LogRecord {
@@ -139,7 +139,8 @@ class Platform {
   struct Listing {
     std::vector<Entry> entries;
     size_t next = 0;
-    struct dirent entry {};
+    struct dirent entry = {};      // what readdir hands out
+    struct dirent64 entry64 = {};  // what readdir64 hands out
   };
 
   bool serves_path(const char* path) const;
@@ -157,10 +158,13 @@ class Platform {
 
   int open_file(const std::string& path);
   long read_file(int fd, char* buffer, size_t count);
-  long seek_file(int fd, long offset, int whence);
+  long long seek_file(int fd, long long offset, int whence);
   void close_file(int fd);
   void* open_listing(const std::string& path);
-  const void* next_entry(void* dir);  // a struct dirent*, or nullptr
+  // The next entry, as the C library's readdir (a struct dirent*) or
+  // readdir64 (a struct dirent64*) returns it; nullptr at the end.
+  const void* next_entry(void* dir);
+  const void* next_entry64(void* dir);
   void close_listing(void* dir);
   void* open_stream(const std::string& path, const char* mode);
   int close_stream(void* stream);

@@ -31,8 +31,11 @@ struct ReadingCase {
   ReadingCase led_reads(const char* text) const { return with(&ReadingCase::led, text); }
 
  private:
+  template <typename Field>
+  using Member = Field ReadingCase::*;
+
   template <typename Field, typename Value>
-  ReadingCase with(Field ReadingCase::*field, Value value) const {
+  ReadingCase with(Member<Field> field, Value value) const {
     ReadingCase changed = *this;
     changed.*field = value;
     return changed;

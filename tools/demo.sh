@@ -4,17 +4,19 @@
 # simulated sensor: a few seconds of watching the light fade at dusk, then
 # a flickering lamp and an unbound device, with what the library logs.
 # Needs root, or unprivileged user namespaces and access to /dev/fuse.
+# Installs only what this needs (tools/setup-debian.sh demo) and builds the
+# tool and the simulator alone, without the tests (the demo preset).
 #
 #   tools/demo.sh [SCENARIO]     (default: dusk; see lightsensor-sim --list-scenarios)
 set -eu
 cd "$(dirname "$0")/.."
 
-tools/setup-debian.sh
-cmake --preset host >/dev/null
-cmake --build --preset host
+tools/setup-debian.sh demo
+cmake --preset demo >/dev/null
+cmake --build --preset demo
 
-sim=build/host/tools/lightsensor-sim/lightsensor-sim
-tool=build/host/tools/lightsensor/lightsensor
+sim=build/demo/tools/lightsensor-sim/lightsensor-sim
+tool=build/demo/tools/lightsensor/lightsensor
 
 show() {
   printf '\n$ %s\n' "$*"

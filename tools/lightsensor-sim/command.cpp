@@ -106,7 +106,7 @@ void init_pass_on(int signal, siginfo_t* info, void*) {
 
 // A signal the caller had ignored (nohup, a background job) stays ignored.
 void install_pass_on(void (*handler)(int, siginfo_t*, void*)) {
-  struct sigaction action {};
+  struct sigaction action = {};
   action.sa_sigaction = handler;
   action.sa_flags = SA_SIGINFO | SA_RESTART;
   sigemptyset(&action.sa_mask);

@@ -74,7 +74,7 @@ void enter_user_and_mount_namespace(const std::string& refused) {
 }
 
 std::uint64_t mount_id(const std::string& path) {
-  struct statx status {};
+  struct statx status = {};
   if (statx(AT_FDCWD, path.c_str(), AT_NO_AUTOMOUNT, STATX_MNT_ID, &status) != 0 ||
       (status.stx_mask & STATX_MNT_ID) == 0) {
     return 0;

@@ -183,7 +183,7 @@ void apply_lines(Scenario& scenario, const std::string& text, const std::string&
 // The whole of a scenario file; a usage error if it cannot be read as one.
 std::string read_scenario_file(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  struct stat status {};
+  struct stat status = {};
   if (fd < 0 || fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
     const int error = fd < 0 ? errno : EISDIR;
     if (fd >= 0) {

@@ -52,7 +52,7 @@ void find_held(const std::vector<int>& before, LibraryReading& seen) {
   }
   seen.holds = LibraryReading::Holds::nothing;
   for (const int fd : after) {
-    struct stat status {};
+    struct stat status = {};
     if (std::find(before.begin(), before.end(), fd) != before.end() || fstat(fd, &status) != 0 ||
         S_ISSOCK(status.st_mode)) {
       continue;

@@ -82,7 +82,7 @@ class Waiting {
     handler.sa_handler = note_signal;
     sigemptyset(&handler.sa_mask);
     for (const int signal : {SIGINT, SIGTERM}) {
-      struct sigaction current {};
+      struct sigaction current = {};
       if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) {
         sigaddset(&stop_set_, signal);
         sigaddset(&taken, signal);

@@ -182,6 +182,8 @@ struct FailureKind {
 
 const std::string kLongLink = "1-0044-ambient-light-left";  // 25 characters: too long
 const std::string kDataRaw = data_raw(device::kSensorDevice);
+const std::vector<std::string> kNoDevice = {"bind", "unbind", "uevent"};
+const std::vector<std::string> kOneDevice = {"bind", device::kSensorDevice, "unbind"};
 
 std::string logs(const std::string& path) {
   const std::string message = device::open_failed(path);
@@ -209,10 +211,7 @@ TEST_F(DoctorAfterEachFailure, SaysWhatTheLibraryThenDoes) {
        "cannot list it: every reading returns -1 until light_sensor_teardown(), and only the "
        "reading after that lists the directory again.",
        false},
-      {"no device link",
-       [](DoctorOnTheFake& test) {
-         test.list({"bind", "unbind", "uevent"});
-       },
+      {"no device link", [](DoctorOnTheFake& test) { test.list(kNoDevice); },
        "no device is bound to the isl29033 driver",
        " The library holds the driver directory open in place of a sensor: every reading "
        "returns -1 until light_sensor_teardown(), so a device bound later is only found after "
@@ -228,10 +227,7 @@ TEST_F(DoctorAfterEachFailure, SaysWhatTheLibraryThenDoes) {
        " Nothing is opened: every reading logs a failed open of the part of the path that fits "
        "and returns -1, and the next reading tries again.",
        true},
-      {"data_raw does not open",
-       [](DoctorOnTheFake& test) {
-         test.list({"bind", device::kSensorDevice, "unbind"});
-       },
+      {"data_raw does not open", [](DoctorOnTheFake& test) { test.list(kOneDevice); },
        "cannot open " + kDataRaw + " (No such file or directory)",
        " The first device link, '" + std::string(device::kSensorDevice) +
            "', leads to no readable data_raw: nothing is held open, every reading " +
@@ -239,7 +235,7 @@ TEST_F(DoctorAfterEachFailure, SaysWhatTheLibraryThenDoes) {
        true},
       {"data_raw cannot be read",
        [](DoctorOnTheFake& test) {
-         test.list({"bind", device::kSensorDevice, "unbind"});
+         test.list(kOneDevice);
          test.fake.attribute(kDataRaw, std::vector<fake::Sample>(8, fake::read_error(EIO)));
        },
        "reading " + kDataRaw + " fails (Input/output error)",

@@ -372,7 +372,7 @@ CASES
   LC_ALL=C.UTF-8 on_pty 100 40 -- "$SIM" --value 400 -- "$tool" watch --interval 3600000
   expect_status 130 "narrowed, then interrupted"
   expect_bar_fits "narrowed"
-  grep -qE "^100 [0-9]+ $clock  400 +\[#+\.+\] .\$" "$work/out" || fail "no bar before the resize"
+  LC_ALL=C.UTF-8 grep -qE "^100 [0-9]+ $clock  400 +\[#+\.+\] .\$" "$work/out" || fail "no bar before the resize"
   grep -qE "^40 [0-9]+ $clock  400 \[#+\.+\]\$" "$work/out" ||
     fail "the bar was not drawn again at the new width"
   tail -n 1 "$work/out" | grep -qE ' readings 1, failures 0, min 400, median 400, max 400$' ||

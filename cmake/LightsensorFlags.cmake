@@ -12,6 +12,15 @@ set(LIGHTSENSOR_WARNINGS
 # times (Debian 13's for 32-bit ARM) must not change them.
 set(LIGHTSENSOR_LIBRARY_ABI_FLAGS -U_FILE_OFFSET_BITS -U_TIME_BITS)
 
+# The library's own module asks glibc's headers for POSIX and the BSD
+# directory types only, not for everything g++ turns on (_GNU_SOURCE):
+# from glibc 2.38 on, _GNU_SOURCE binds fscanf and strtol to their C23
+# names at GLIBC_2.38, which a device with an older glibc lacks. So the
+# import list stays the same with any glibc's headers, an image builder's
+# sysroot included. The programs around it include the C++ library, which
+# needs _GNU_SOURCE, and keep it.
+set(LIGHTSENSOR_LIBRARY_SOURCE_FLAGS -U_GNU_SOURCE -D_DEFAULT_SOURCE)
+
 # The device's programs count time and file offsets in 64 bits, so that
 # watch's time stamps go on past 2038 (glibc 2.34 and later).
 set(LIGHTSENSOR_DEVICE_PROGRAM_ABI_FLAGS -D_FILE_OFFSET_BITS=64 -D_TIME_BITS=64)
@@ -34,7 +43,7 @@ function(lightsensor_apply_library_flags target)
     # points (open, lseek, readdir), whatever a compiler's defaults (Debian
     # 13's for 32-bit ARM) or an image builder's flags (Buildroot defines
     # _FILE_OFFSET_BITS=64) ask for.
-    ${LIGHTSENSOR_LIBRARY_ABI_FLAGS})
+    ${LIGHTSENSOR_LIBRARY_ABI_FLAGS} ${LIGHTSENSOR_LIBRARY_SOURCE_FLAGS})
   target_link_options(${target} PRIVATE
     # No crt files: loading and unloading the library run none of its code.
     -nostartfiles

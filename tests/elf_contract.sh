@@ -42,23 +42,18 @@ armhf_imports="
   fclose@GLIBC_2.4 fopen@GLIBC_2.4 lseek@GLIBC_2.4 open@GLIBC_2.4 opendir@GLIBC_2.4
   read@GLIBC_2.4 readdir@GLIBC_2.4 strtol@GLIBC_2.4"
 # A host build takes the build machine's glibc: x86-64's baseline is
-# GLIBC_2.2.5 (2.3.4 brought __snprintf_chk), and from glibc 2.38 on the
-# headers bind C++'s fscanf and strtol to their C23 names.
+# GLIBC_2.2.5 (2.3.4 brought __snprintf_chk). The C99 names hold with any
+# glibc: the library asks its headers for no C23 bindings.
 x86_64_imports="
-  __snprintf_chk@GLIBC_2.3.4 __stack_chk_fail@GLIBC_2.4 __syslog_chk@GLIBC_2.4
-  close@GLIBC_2.2.5 closedir@GLIBC_2.2.5 fclose@GLIBC_2.2.5 fopen@GLIBC_2.2.5
-  lseek@GLIBC_2.2.5 open@GLIBC_2.2.5 opendir@GLIBC_2.2.5 read@GLIBC_2.2.5 readdir@GLIBC_2.2.5"
-x86_64_c99_imports="__isoc99_fscanf@GLIBC_2.7 strtol@GLIBC_2.2.5"
-x86_64_c23_imports="__isoc23_fscanf@GLIBC_2.38 __isoc23_strtol@GLIBC_2.38"
-
-# The build machine's glibc as "major minor", e.g. "2 36".
-host_glibc() { getconf GNU_LIBC_VERSION | sed -n 's/^glibc \([0-9]*\)\.\([0-9]*\).*/\1 \2/p'; }
+  __isoc99_fscanf@GLIBC_2.7 __snprintf_chk@GLIBC_2.3.4 __stack_chk_fail@GLIBC_2.4
+  __syslog_chk@GLIBC_2.4 close@GLIBC_2.2.5 closedir@GLIBC_2.2.5 fclose@GLIBC_2.2.5
+  fopen@GLIBC_2.2.5 lseek@GLIBC_2.2.5 open@GLIBC_2.2.5 opendir@GLIBC_2.2.5 read@GLIBC_2.2.5
+  readdir@GLIBC_2.2.5 strtol@GLIBC_2.2.5"
 
 case $arch in
   armhf)
     expected_needed="libc.so.6 ld-linux-armhf.so.3"
     expected_imports=$armhf_imports
-    fscanf_name=__isoc99_fscanf
     attributes=$("$readelf" -A "$lib")
     check "ELF32 for ARM" has "$header" 'Class:[[:space:]]+ELF32' 
     check "machine is ARM" has "$header" 'Machine:[[:space:]]+ARM'
@@ -70,15 +65,7 @@ case $arch in
     ;;
   x86_64)
     expected_needed="libc.so.6"
-    # shellcheck disable=SC2046 # "major minor"
-    set -- $(host_glibc)
-    if [ "$1" -gt 2 ] || { [ "$1" -eq 2 ] && [ "$2" -ge 38 ]; }; then
-      expected_imports="$x86_64_imports $x86_64_c23_imports"
-      fscanf_name=__isoc23_fscanf
-    else
-      expected_imports="$x86_64_imports $x86_64_c99_imports"
-      fscanf_name=__isoc99_fscanf
-    fi
+    expected_imports=$x86_64_imports
     check "ELF64 for x86-64" has "$header" 'Machine:[[:space:]]+Advanced Micro Devices X86-64'
     ;;
   *)
@@ -134,7 +121,7 @@ guarded_callers() {
     /<__stack_chk_fail@plt>/ { guarded = 1 }
     END { if (calls && !guarded) bad = 1; print bad ? "no" : "yes" }'
 }
-for callee in read __snprintf_chk "$fscanf_name"; do
+for callee in read __snprintf_chk __isoc99_fscanf; do
   check "stack guard in the function that passes a local buffer to $callee" \
     test "$(guarded_callers "$callee")" = yes
 done

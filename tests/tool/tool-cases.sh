@@ -4,7 +4,7 @@
 # output that cannot be written, the diagnosis after a failed reading,
 # signals and the live bar of watch, full scale, the option grammar.
 #
-#   tool-cases.sh CASE
+#   tool-cases.sh CASE    runs the function case_CASE
 #
 # Environment: SIM (lightsensor-sim), CLI (lightsensor), READ
 # (lightsensor-read), EMULATOR (the command that runs the target's programs;
@@ -74,7 +74,7 @@ member() {
 
 # --- lost output -------------------------------------------------------------
 
-lost_output_is_a_write_error() {
+case_lost_output_is_a_write_error() {
   while read -r sink redirect error; do
     while IFS='|' read -r scenario program args; do
       context="$program $args >$sink"
@@ -106,7 +106,7 @@ SINKS
 # on its write end). The program then ends as a filter in a pipeline does,
 # by SIGPIPE (141), saying nothing; a caller that ignores SIGPIPE gets the
 # failed write (EPIPE) reported like any lost output.
-closed_pipe_ends_quietly() {
+case_closed_pipe_ends_quietly() {
   mkfifo "$work/fifo"
   while IFS='|' read -r sigpipe expected program args; do
     context="$program $args, SIGPIPE $sigpipe"
@@ -158,7 +158,7 @@ CASES
 
 # What the library showed during its reading (the "failure" it saw) and what
 # the problem line then says, for doctor and for read alike.
-diagnosis_tells_the_failure_from_the_second_look() {
+case_diagnosis_tells_the_failure_from_the_second_look() {
   transient='so the failure was transient'
   unlogged='the reading ended on an unusable sample, not for want of settling (the library logged no warning)'
   while IFS='|' read -r scenario failure problem; do
@@ -193,7 +193,7 @@ CASES
 
 # A sensor whose reads fail now and then: a failed reading is blamed on
 # settling exactly when the library logged that it did not settle.
-flaky_failures_blame_only_what_was_logged() {
+case_flaky_failures_blame_only_what_was_logged() {
   failures=0
   for seed in $(seq 1 40); do
     sim "--scenario flaky --seed $seed" "$tool" read
@@ -216,7 +216,7 @@ flaky_failures_blame_only_what_was_logged() {
 # listing, the paths and the library's log line. JSON stays valid UTF-8 (the
 # stray byte as U+FFFD, controls as \u00XX); text shows every control and
 # stray byte as \xNN, and no raw ESC, \377 or CSI reaches the terminal.
-untrusted_bytes_stay_escaped() {
+case_untrusted_bytes_stay_escaped() {
   name=$(printf '\033[31m\377\302\233\303\251')
   while IFS='|' read -r locale scenario args expected shown; do
     context="$args, $scenario, $locale"
@@ -254,7 +254,7 @@ CASES
 
 # The signal is sent from inside the simulator once the first reading is
 # out, to the tool itself (exec'd in place of the shell that sends it).
-watch_ends_on_a_signal_after_its_summary() {
+case_watch_ends_on_a_signal_after_its_summary() {
   while IFS='|' read -r signal expected args summary; do
     # shellcheck disable=SC2016,SC2086 # the script is for the inner shell; the field holds several arguments
     sim "--value 400" sh -c '
@@ -297,7 +297,7 @@ terminal_lines() {
 # the readings, the exit status, the log lines (one per reading that did
 # not settle) and the summary. A noisy lamp of seed 1 settles six times,
 # the bar showing, and then fails to settle twice.
-live_bar_makes_way_for_log_lines() {
+case_live_bar_makes_way_for_log_lines() {
   unstable='Did not get a stable value from the light sensor'
   while IFS='|' read -r scenario count expected logged summary; do
     # shellcheck disable=SC2086 # the field holds several options
@@ -352,7 +352,7 @@ expect_bar_fits() {
 # full sparklines (24 readings) in UTF-8 and ASCII. Then a terminal narrowed
 # while watch waits out an hour: the bar is drawn again at the new width at
 # once (SIGWINCH), and Ctrl-C still ends the watch with its summary.
-live_bar_fits_the_terminal() {
+case_live_bar_fits_the_terminal() {
   while IFS='|' read -r locale columns count shown; do
     context="$columns columns, $locale"
     LC_ALL=$locale on_pty "$columns" -- "$SIM" --value 400 -- "$tool" watch --interval 100 \
@@ -381,7 +381,7 @@ CASES
 
 # --- full scale --------------------------------------------------------------
 
-full_scale_is_shown_as_full_scale() {
+case_full_scale_is_shown_as_full_scale() {
   full='65535 \(full scale\)'
   while IFS='|' read -r args lines last; do
     # shellcheck disable=SC2086 # the field holds several arguments
@@ -408,7 +408,7 @@ CASES
 # Rejections: exit 2, one line on stderr holding the text, nothing on stdout.
 # Each row is TEXT|ARGUMENT|ARGUMENT...; a watch row bounds the other option,
 # so that a value wrongly accepted ends in a few readings, not in the guard.
-options_share_one_grammar() {
+case_options_share_one_grammar() {
   needs_ms='--interval needs a whole number of milliseconds from 100 to 3600000, got'
   needs_n='--count needs a whole number from 1 to 1000000, got'
   while IFS= read -r row; do
@@ -468,7 +468,7 @@ watch --interval=0100 --count=02|2
 CASES
 }
 
-help_states_every_option_and_bound() {
+case_help_states_every_option_and_bound() {
   run "$tool" --help
   expect_status 0 "--help"
   while IFS= read -r text; do
@@ -496,5 +496,5 @@ CASES
 }
 
 [ "$case_name" = help_states_every_option_and_bound ] || require_simulator
-"$case_name"
+"case_$case_name"
 echo "PASS: $case_name"

@@ -5,7 +5,7 @@
 #
 #   sim-cases.sh CASE     runs the function case_CASE
 #
-# Environment: SIM (lightsensor-sim), PROBE (sim-probe), CLI (lightsensor),
+# Environment: SIM (lightsensor-sim), PROBE (tests/probe), CLI (lightsensor),
 # RUN (runs a target program: PROBE and CLI go through it, under the
 # emulator in a cross build), SIM_SANITIZED (1: the simulator is built with
 # the sanitizers), CI.

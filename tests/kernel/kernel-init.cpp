@@ -3,8 +3,9 @@
 // under QEMU. It mounts the kernel's filesystems, serves /dev/log,
 // loads i2c-dev and the project's testbed module (emulated I2C buses with
 // the light sensor, its isl29033 driver and the status LED), runs every
-// case against the real sysfs through the ARM liblightsensor.so, its probe
-// hosts and the lightsensor tool, reports on the console and powers off.
+// case against the real sysfs through the ARM liblightsensor.so, its hosts
+// probe and probe-plain (tests/probe) and the lightsensor tool, reports on
+// the console and powers off.
 //
 // Its arguments (after "--" on the kernel's command line) say what the cases
 // must find on this kernel, as measured:
@@ -533,8 +534,8 @@ struct Host {
 };
 
 constexpr Host kHosts[] = {
-    {"/bin/kernel-probe", "probe", LOG_LOCAL0, true},
-    {"/bin/kernel-probe-plain", "kernel-probe-plain", LOG_USER, false},
+    {"/bin/probe", "probe", LOG_LOCAL0, true},
+    {"/bin/probe-plain", "probe-plain", LOG_USER, false},
 };
 
 Run probe(const Host& host, std::vector<std::string> steps) {

@@ -21,35 +21,16 @@ case_name=$1
 driver_dir=/sys/bus/i2c/drivers/isl29033
 ident='probe\[[0-9]+\]'
 
-# sim [OPTION]... -- COMMAND...: stdout in out, stderr in err, log and trace
-# in log, the exit status in $status.
-sim() {
-  status=0
-  "$SIM" --trace --log "$work/log" "$@" >"$work/out" 2>"$work/err" || status=$?
-}
-
 probe() { sim "$@"; }
 
-# For tables whose fields hold blank-separated words (set -f: never globbed):
-# sim_row OPTIONS COMMAND...   sim OPTIONS -- COMMAND...
-# sim_words OPTIONS TARGET ARGS  sim OPTIONS -- "$RUN" TARGET ARGS
-sim_row() {
-  row_options=$1
-  shift
-  # shellcheck disable=SC2086 # the field holds several options
-  sim $row_options -- "$@"
-}
-
+# sim_words OPTIONS TARGET ARGS: sim OPTIONS -- "$RUN" TARGET ARGS, for
+# tables whose fields hold blank-separated words.
 sim_words() {
   row_options=$1
   row_target=$2
   row_args=$3
   # shellcheck disable=SC2086 # each field holds several words
   sim $row_options -- "$RUN" "$row_target" $row_args
-}
-
-expect_status() {
-  [ "$status" -eq "$1" ] || fail "expected exit status $1, got $status"
 }
 
 expect_out() {

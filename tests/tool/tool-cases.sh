@@ -21,9 +21,6 @@ case_name=$1
 data_raw=/sys/bus/i2c/drivers/isl29033/1-0044/data_raw
 time_re='[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}[+-][0-9]{4}'
 clock='[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}'
-# Guards every run: a program that never ends fails its case instead of
-# holding up the suite.
-limit=60
 
 # $work/bin/lightsensor and $work/bin/lightsensor-read run the programs under
 # test, through the emulator where there is one, as one command a shell or
@@ -37,26 +34,10 @@ wrap lightsensor "$CLI"
 wrap lightsensor-read "$READ"
 tool=$work/bin/lightsensor
 
-# sim OPTIONS COMMAND...: COMMAND in the simulator with OPTIONS (one field
-# of blank-separated words); stdout in out, stderr in err, the library's log
-# in log, the exit status in $status.
-sim() {
-  sim_options=$1
-  shift
-  status=0
-  # shellcheck disable=SC2086 # the field holds several options
-  timeout "$limit" "$SIM" --log "$work/log" $sim_options -- "$@" </dev/null >"$work/out" \
-    2>"$work/err" || status=$?
-}
-
 # run COMMAND...: COMMAND outside the simulator, recorded as sim records it.
 run() {
   status=0
-  timeout "$limit" "$@" </dev/null >"$work/out" 2>"$work/err" || status=$?
-}
-
-expect_status() {
-  [ "$status" -eq "$1" ] || fail "$2: expected exit status $1, got $status"
+  timeout "$sim_limit" "$@" </dev/null >"$work/out" 2>"$work/err" || status=$?
 }
 
 # expect_err CONTEXT TEXT: stderr is exactly one line, TEXT.
@@ -79,7 +60,7 @@ case_lost_output_is_a_write_error() {
     while IFS='|' read -r scenario program args; do
       context="$program $args >$sink"
       # shellcheck disable=SC2086 # the field holds several arguments
-      sim "$scenario" sh -c "exec \"\$@\" $redirect" sh "$work/bin/$program" $args
+      sim_row "$scenario" sh -c "exec \"\$@\" $redirect" sh "$work/bin/$program" $args
       expect_status 3 "$context"
       expect_err "$context" "$program: write error: $error"
     done <<'CASES'
@@ -111,7 +92,7 @@ case_closed_pipe_ends_quietly() {
   while IFS='|' read -r sigpipe expected program args; do
     context="$program $args, SIGPIPE $sigpipe"
     # shellcheck disable=SC2016,SC2086 # the script is for the inner shell; the field holds several arguments
-    sim "--value 400" sh -c '
+    sim_row "--value 400" sh -c '
       fifo=$1 sigpipe=$2
       shift 2
       : <"$fifo" &
@@ -143,10 +124,10 @@ CASES
   # A reader that leaves while watch waits out its interval ends it at
   # once, not at the next reading an hour later; within the guard, which is
   # kept short here.
-  limit=20
+  sim_limit=20
   for args in "watch --interval 3600000" "--json watch --interval 3600000"; do
     # shellcheck disable=SC2016,SC2086 # the script is for the inner shell; the field holds several arguments
-    sim "--value 400" sh -c '{ "$@"; echo "$?" >"$0"; } | head -n 1' "$work/status" "$tool" $args
+    sim_row "--value 400" sh -c '{ "$@"; echo "$?" >"$0"; } | head -n 1' "$work/status" "$tool" $args
     expect_status 0 "$args | head -n 1"
     [ "$(cat "$work/status")" = 141 ] || fail "$args | head -n 1: ended with $(cat "$work/status")"
     [ ! -s "$work/err" ] || fail "$args | head -n 1: expected nothing on stderr"
@@ -163,13 +144,13 @@ case_diagnosis_tells_the_failure_from_the_second_look() {
   unlogged='the reading ended on an unusable sample, not for want of settling (the library logged no warning)'
   while IFS='|' read -r scenario failure problem; do
     problem=$(printf '%s' "$problem" | sed -e "s/UNLOGGED/$unlogged/" -e "s/TRANSIENT/$transient/")
-    sim "$scenario" "$tool" --json doctor
+    sim_row "$scenario" "$tool" --json doctor
     expect_status 1 "$scenario: doctor"
     [ "$(member failure)" = "$failure" ] ||
       fail "$scenario: the library's failure is '$(member failure)', not '$failure'"
     [ "$(member problem)" = "$problem" ] ||
       fail "$scenario: the problem is '$(member problem)', not '$problem'"
-    sim "$scenario" "$tool" read
+    sim_row "$scenario" "$tool" read
     expect_status 1 "$scenario: read"
     expect_err "$scenario: read" "lightsensor: no settled reading: $problem (see 'lightsensor doctor')"
   done <<CASES
@@ -186,7 +167,7 @@ case_diagnosis_tells_the_failure_from_the_second_look() {
 --scenario long-name|open_failed|the device link name '1-0044-ambient-light-left' is too long for the library (25 characters, at most 24)
 CASES
   # The text report keeps the two apart as well.
-  sim "--value 400 --fail-reads 1" "$tool" doctor
+  sim_row "--value 400 --fail-reads 1" "$tool" doctor
   grep -qxE '  logged +nothing' "$work/out" || fail "doctor does not say the library logged nothing"
   grep -qxE "  samples +400 400: settled at 400" "$work/out" || fail "doctor does not show the second look"
 }
@@ -196,7 +177,7 @@ CASES
 case_flaky_failures_blame_only_what_was_logged() {
   failures=0
   for seed in $(seq 1 40); do
-    sim "--scenario flaky --seed $seed" "$tool" read
+    sim_row "--scenario flaky --seed $seed" "$tool" read
     [ "$status" -eq 1 ] || continue
     failures=$((failures + 1))
     unstable=$(grep -c 'Did not get a stable value from the light sensor' "$work/log" || true)
@@ -221,7 +202,7 @@ case_untrusted_bytes_stay_escaped() {
   while IFS='|' read -r locale scenario args expected shown; do
     context="$args, $scenario, $locale"
     # shellcheck disable=SC2086 # the fields hold several words
-    LC_ALL=$locale sim "--device $name $scenario" "$tool" $args
+    LC_ALL=$locale sim_row "--device $name $scenario" "$tool" $args
     expect_status "$expected" "$context"
     case $args in
       --json*)
@@ -257,7 +238,7 @@ CASES
 case_watch_ends_on_a_signal_after_its_summary() {
   while IFS='|' read -r signal expected args summary; do
     # shellcheck disable=SC2016,SC2086 # the script is for the inner shell; the field holds several arguments
-    sim "--value 400" sh -c '
+    sim_row "--value 400" sh -c '
       out=$1 signal=$2
       shift 2
       (while [ ! -s "$out" ]; do sleep 0.05; done; kill -s "$signal" $$) &
@@ -280,7 +261,7 @@ on_terminal() {
     command="$command '$arg'"
   done
   status=0
-  timeout "$limit" script -qec "$command" /dev/null </dev/null >"$work/tty" 2>&1 || status=$?
+  timeout "$sim_limit" script -qec "$command" /dev/null </dev/null >"$work/tty" 2>&1 || status=$?
 }
 
 # The terminal's lines in out, each as it shows: what follows the last
@@ -335,7 +316,7 @@ CASES
 # interrupted); every line drawn, with the terminal's width then, in out.
 on_pty() {
   status=0
-  timeout "$limit" python3 "$(dirname "$0")/on-pty.py" "$@" >"$work/out" 2>"$work/err" ||
+  timeout "$sim_limit" python3 "$(dirname "$0")/on-pty.py" "$@" >"$work/out" 2>"$work/err" ||
     status=$?
 }
 
@@ -385,7 +366,7 @@ case_full_scale_is_shown_as_full_scale() {
   full='65535 \(full scale\)'
   while IFS='|' read -r args lines last; do
     # shellcheck disable=SC2086 # the field holds several arguments
-    sim "--scenario saturated" "$tool" $args
+    sim_row "--scenario saturated" "$tool" $args
     expect_status 0 "$args"
     [ "$(grep -cxE "$lines" "$work/out")" -ge 1 ] || fail "$args: no line matches '$lines'"
     tail -n 1 "$work/out" | grep -qxE "$last" || fail "$args: the last line is not '$last'"
@@ -398,7 +379,7 @@ doctor|library reading +$full|verdict +readings work \(at full scale: saturated\
 doctor|  samples +$full $full: settled at $full|verdict +readings work \(at full scale: saturated\)
 CASES
   # Below full scale nothing is flagged.
-  sim "--value 400" "$tool" --json watch --interval 100 --count 1
+  sim_row "--value 400" "$tool" --json watch --interval 100 --count 1
   grep -qxE "\\{\"time\":\"$time_re\",\"raw\":400,\"full_scale\":false\\}" "$work/out" ||
     fail "a reading below full scale is not flagged false"
 }
@@ -455,7 +436,7 @@ CASES
   # Accepted: both forms of a value, the bounds themselves, --json anywhere.
   while IFS='|' read -r args readings; do
     # shellcheck disable=SC2086 # the field holds several arguments
-    sim "--value 400" "$tool" $args
+    sim_row "--value 400" "$tool" $args
     expect_status 0 "$args"
     [ "$(grep -cE "^($time_re 400|\\{\"time\":\"$time_re\",\"raw\":400,\"full_scale\":false\\})\$" \
       "$work/out")" -eq "$readings" ] || fail "$args: expected $readings readings"

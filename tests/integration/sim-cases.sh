@@ -766,88 +766,6 @@ CASES
 
 # --- the lightsensor tool ----------------------------------------------------
 
-case_cli_read_exit_codes_and_json() {
-  while IFS='|' read -r scenario args expected_status expected_out; do
-    sim_words "$scenario" "$CLI" "$args"
-    expect_status "$expected_status"
-    if [ -n "$expected_out" ]; then
-      expect_out "$expected_out"
-    else
-      [ ! -s "$work/out" ] || fail "expected no output"
-    fi
-  done <<'CASES'
---value 400|read|0|400
---value 400|--json read|0|{"raw":400,"full_scale":false}
---scenario saturated|read --json|0|{"raw":65535,"full_scale":true}
---scenario unplugged|read|1|
---scenario unplugged|--json read|1|{"raw":null,"error":"no settled reading: no device is bound to the isl29033 driver"}
-CASES
-  sim --scenario no-driver -- "$RUN" "$CLI" read
-  [ "$(wc -l <"$work/err")" -eq 1 ] || fail "expected a one-line reason"
-  grep -q "driver directory $driver_dir does not exist" "$work/err" || fail "the reason is not named"
-}
-
-case_cli_usage_errors_exit_2() {
-  while IFS='|' read -r args; do
-    status=0
-    # shellcheck disable=SC2086 # the field holds several arguments
-    "$RUN" "$CLI" $args >"$work/out" 2>"$work/err" || status=$?
-    expect_status 2
-    [ "$(wc -l <"$work/err")" -eq 1 ] || fail "'$args': expected a one-line message"
-    [ ! -s "$work/out" ] || fail "'$args': expected nothing on stdout"
-  done <<'CASES'
-
-frob
-read --bogus
-read extra
-watch --interval 5
-watch --interval
-watch --count 0
-doctor --count 3
-CASES
-  status=0
-  "$RUN" "$CLI" --version >"$work/out" 2>"$work/err" || status=$?
-  expect_status 0
-  grep -qE '^lightsensor [0-9]+\.[0-9]+\.[0-9]+$' "$work/out" || fail "bad --version output"
-}
-
-case_cli_watch_lines_and_summary() {
-  time='[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}[+-][0-9]{4}'
-  sim --value 400 --fail-reads 1 -- "$RUN" "$CLI" watch --interval 100 --count 3
-  expect_status 0
-  [ "$(grep -cE "^$time -1 \\(no settled reading\\)\$" "$work/out")" -eq 1 ] || fail "expected one failed reading"
-  [ "$(grep -cE "^$time 400\$" "$work/out")" -eq 2 ] || fail "expected two readings of 400"
-  [ "$(tail -n 1 "$work/out")" = "readings 2, failures 1, min 400, median 400, max 400" ] || fail "bad summary"
-
-  sim --flicker 300:600 -- "$RUN" "$CLI" --json watch --interval 100 --count 2
-  expect_status 1
-  [ "$(grep -cE "^\\{\"time\":\"$time\",\"raw\":null\\}\$" "$work/out")" -eq 2 ] || fail "expected two JSON readings"
-  [ "$(tail -n 1 "$work/out")" = '{"summary":{"readings":0,"failures":2,"min":null,"median":null,"max":null,"full_scale_readings":0}}' ] ||
-    fail "bad JSON summary"
-}
-
-case_cli_doctor_names_each_failure() {
-  while IFS='|' read -r scenario expected_status problem; do
-    sim_words "$scenario" "$CLI" "--json doctor"
-    expect_status "$expected_status"
-    grep -qE -- "\"problem\":$problem" "$work/out" || fail "$scenario: problem is not $problem"
-  done <<'CASES'
---scenario daylight|0|null
---scenario saturated|0|null
---scenario unplugged|1|"no device is bound to the isl29033 driver"
---scenario no-driver|1|"the driver directory /sys/bus/i2c/drivers/isl29033 does not exist"
---scenario broken-link|1|"cannot open /sys/bus/i2c/drivers/isl29033/1-0044/data_raw \(No such file or directory\)"
---scenario long-name|1|"the device link name '1-0044-ambient-light-left' is too long for the library \(25 characters, at most 24\)"
---scenario glare|1|"the sensor is at full scale and the status LED is at 255"
---scenario flicker|1|"the samples did not settle"
---fail-rate 100|1|"reading /sys/bus/i2c/drivers/isl29033/1-0044/data_raw fails \(Input/output error\)"
-CASES
-  sim --value 400 -- "$RUN" "$CLI" doctor
-  expect_status 0
-  grep -qE '^  1-0044 +link -> .*<- the library takes this one$' "$work/out" || fail "the device link is not shown"
-  grep -qE '^verdict +readings work$' "$work/out" || fail "no verdict"
-}
-
 # --- other users -------------------------------------------------------------
 
 led_dir=/sys/devices/platform/leds/leds/status:green
@@ -1294,7 +1212,7 @@ CASES
 }
 
 case "$case_name" in
-  cli_usage_errors_exit_2 | runs_in_a_chroot_whose_root_is_no_mount_point) ;;
+  runs_in_a_chroot_whose_root_is_no_mount_point) ;;
   in_trees_that_lack_something) ;;
   *) require_simulator ;;
 esac

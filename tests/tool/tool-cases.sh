@@ -18,7 +18,8 @@ case_name=$1
 # shellcheck source=tests/cases-common.sh
 . "$(dirname "$0")/../cases-common.sh"
 
-data_raw=/sys/bus/i2c/drivers/isl29033/1-0044/data_raw
+driver_dir=/sys/bus/i2c/drivers/isl29033
+data_raw=$driver_dir/1-0044/data_raw
 time_re='[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}[+-][0-9]{4}'
 clock='[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}'
 
@@ -170,6 +171,21 @@ CASES
   sim_row "--value 400 --fail-reads 1" "$tool" doctor
   grep -qxE '  logged +nothing' "$work/out" || fail "doctor does not say the library logged nothing"
   grep -qxE "  samples +400 400: settled at 400" "$work/out" || fail "doctor does not show the second look"
+
+  # After a working reading no problem is named, and the text report shows
+  # the device link the library takes.
+  while read -r scenario; do
+    sim_row "$scenario" "$tool" --json doctor
+    expect_status 0 "$scenario: doctor"
+    grep -qE -- '"problem":null' "$work/out" || fail "$scenario: problem is not null"
+  done <<'CASES'
+--scenario daylight
+--scenario saturated
+CASES
+  sim_row "--value 400" "$tool" doctor
+  expect_status 0 "--value 400: doctor"
+  grep -qE '^  1-0044 +link -> .*<- the library takes this one$' "$work/out" || fail "the device link is not shown"
+  grep -qE '^verdict +readings work$' "$work/out" || fail "no verdict"
 }
 
 # A sensor whose reads fail now and then: a failed reading is blamed on
@@ -360,6 +376,44 @@ CASES
     fail "no summary after the interrupt"
 }
 
+# --- readings ----------------------------------------------------------------
+
+case_read_exit_codes_and_json() {
+  while IFS='|' read -r scenario args expected_status expected_out; do
+    # shellcheck disable=SC2086 # the field holds several arguments
+    sim_row "$scenario" "$tool" $args
+    expect_status "$expected_status" "$scenario: $args"
+    if [ -n "$expected_out" ]; then
+      printf '%s\n' "$expected_out" | diff -u - "$work/out" >&2 || fail "$scenario: $args: unexpected output"
+    else
+      [ ! -s "$work/out" ] || fail "$scenario: $args: expected no output"
+    fi
+  done <<'CASES'
+--value 400|read|0|400
+--value 400|--json read|0|{"raw":400,"full_scale":false}
+--scenario saturated|read --json|0|{"raw":65535,"full_scale":true}
+--scenario unplugged|read|1|
+--scenario unplugged|--json read|1|{"raw":null,"error":"no settled reading: no device is bound to the isl29033 driver"}
+CASES
+  sim_row "--scenario no-driver" "$tool" read
+  [ "$(wc -l <"$work/err")" -eq 1 ] || fail "expected a one-line reason"
+  grep -q "driver directory $driver_dir does not exist" "$work/err" || fail "the reason is not named"
+}
+
+case_watch_lines_and_summary() {
+  sim_row "--value 400 --fail-reads 1" "$tool" watch --interval 100 --count 3
+  expect_status 0 "watch"
+  [ "$(grep -cE "^$time_re -1 \\(no settled reading\\)\$" "$work/out")" -eq 1 ] || fail "expected one failed reading"
+  [ "$(grep -cE "^$time_re 400\$" "$work/out")" -eq 2 ] || fail "expected two readings of 400"
+  [ "$(tail -n 1 "$work/out")" = "readings 2, failures 1, min 400, median 400, max 400" ] || fail "bad summary"
+
+  sim_row "--flicker 300:600" "$tool" --json watch --interval 100 --count 2
+  expect_status 1 "--json watch"
+  [ "$(grep -cE "^\\{\"time\":\"$time_re\",\"raw\":null\\}\$" "$work/out")" -eq 2 ] || fail "expected two JSON readings"
+  [ "$(tail -n 1 "$work/out")" = '{"summary":{"readings":0,"failures":2,"min":null,"median":null,"max":null,"full_scale_readings":0}}' ] ||
+    fail "bad JSON summary"
+}
+
 # --- full scale --------------------------------------------------------------
 
 case_full_scale_is_shown_as_full_scale() {
@@ -431,6 +485,10 @@ unknown option '-x'|-x|read
 unknown command 'frob'|frob
 unexpected 'extra' after 'read'|read|extra
 no command given|--json
+no command given|
+$needs_ms '5'|watch|--interval|5
+$needs_n '0'|watch|--count|0
+--count is an option of 'watch', not of 'doctor'|doctor|--count|3
 CASES
 
   # Accepted: both forms of a value, the bounds themselves, --json anywhere.
@@ -447,6 +505,10 @@ watch --json --interval=100 --count=2|2
 --json watch --count 1 --interval 3600000|1
 watch --interval=0100 --count=02|2
 CASES
+
+  run "$tool" --version
+  expect_status 0 "--version"
+  grep -qE '^lightsensor [0-9]+\.[0-9]+\.[0-9]+$' "$work/out" || fail "bad --version output"
 }
 
 case_help_states_every_option_and_bound() {

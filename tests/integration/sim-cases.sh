@@ -442,6 +442,15 @@ copy_target_into() {
     done
 }
 
+# in_a_mount_namespace PART WHERE: this script's PART (see its end) in a
+# mount namespace of its own; the case fails with PART's output, saying
+# WHERE, unless PART passes.
+in_a_mount_namespace() {
+  status=0
+  unshare --mount sh "$0" "$1" >"$work/out" 2>"$work/err" || status=$?
+  [ "$status" -eq 0 ] || fail "$2 (exit $status): $(cat "$work/out" "$work/err")"
+}
+
 # A plain chroot into a directory, as image build systems use: the tree is a
 # directory of a larger mount that is shared (as on a systemd machine), with
 # proc, sysfs and a /dev mounted into it. The test's own mount namespace
@@ -449,9 +458,7 @@ copy_target_into() {
 # would show in it.
 case_runs_in_a_chroot_whose_root_is_no_mount_point() {
   [ "$(id -u)" -eq 0 ] || skip "a chroot needs root"
-  status=0
-  unshare --mount sh "$0" in_a_chroot >"$work/out" 2>"$work/err" || status=$?
-  [ "$status" -eq 0 ] || fail "in the chroot (exit $status): $(cat "$work/out" "$work/err")"
+  in_a_mount_namespace in_a_chroot "in the chroot"
 }
 
 in_a_chroot() {
@@ -1049,9 +1056,7 @@ build_tree() {
 # way is left: root without CAP_SYS_ADMIN takes an ordinary user's way.
 case_cannot_run_here_names_the_cause() {
   [ "$(id -u)" -eq 0 ] || skip "chroot trees need root"
-  status=0
-  unshare --mount sh "$0" in_trees_that_lack_something >"$work/out" 2>"$work/err" || status=$?
-  [ "$status" -eq 0 ] || fail "in the trees (exit $status): $(cat "$work/out" "$work/err")"
+  in_a_mount_namespace in_trees_that_lack_something "in the trees"
   # Root without CAP_SYS_ADMIN: the user namespace's way, where there is
   # one (not in a chroot, for one).
   no_sys_admin="setpriv --inh-caps=-sys_admin --bounding-set=-sys_admin"

@@ -511,33 +511,21 @@ CASES
   grep -qE '^lightsensor [0-9]+\.[0-9]+\.[0-9]+$' "$work/out" || fail "bad --version output"
 }
 
-case_help_states_every_option_and_bound() {
+# --help and -h print the same help on stdout, with nothing on stderr, and
+# succeed. What the help says is held to the manual page, not copied here:
+# packaging.manpage.lightsensor.1 finds every option, command, bound and exit
+# status of --help in lightsensor(1).
+case_help_prints_on_stdout_only() {
   run "$tool" --help
   expect_status 0 "--help"
-  while IFS= read -r text; do
-    grep -qF -- "$text" "$work/out" || fail "--help does not say '$text'"
-  done <<'CASES'
-Usage: lightsensor [--json] COMMAND [OPTION]...
-  read 
-  watch [--interval MS] [--count N]
-  doctor 
-  --json 
-  --interval MS           watch: 100 to 3600000, default 1000
-  --count N               watch: 1 to 1000000, default: until interrupted
-  -h, --help 
-  --version 
-after '=' (--count=3)
-decimal digits only
-Exit status:
-  0  success
-  1  read: no settled reading
-  2  usage error
-  3  output could not be written (stdout full or closed)
-  128+N  watch ended by signal N after its summary (130 SIGINT, 143 SIGTERM)
-A pipe whose reader has gone ends it by SIGPIPE, quietly (141 in the shell).
-CASES
+  [ -s "$work/out" ] || fail "--help printed nothing on stdout"
+  [ ! -s "$work/err" ] || fail "--help wrote to stderr: $(cat "$work/err")"
+  mv "$work/out" "$work/help"
+  run "$tool" -h
+  expect_status 0 "-h"
+  cmp -s "$work/out" "$work/help" || fail "-h does not print what --help prints"
 }
 
-[ "$case_name" = help_states_every_option_and_bound ] || require_simulator
+[ "$case_name" = help_prints_on_stdout_only ] || require_simulator
 "case_$case_name"
 echo "PASS: $case_name"

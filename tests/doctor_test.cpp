@@ -17,7 +17,7 @@
 #include "fake_platform.h"
 #include "lightsensor.h"
 #include "observe.h"
-#include "probe.h"
+#include "second_look.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ constexpr int kSteady = 100;
 // What the doctor makes of the device, the way `lightsensor doctor` runs.
 struct Report {
   tool::LibraryReading library;
-  tool::Inspection found;
+  tool::SecondLook found;
   int reading = 0;
   tool::Diagnosis diagnosis;
   std::string text;
@@ -92,7 +92,7 @@ class DoctorOnTheFake : public ::testing::Test {
     report.library = library_reading();
     light_sensor_teardown();
     report.reading = report.library.result;
-    report.found = tool::inspect();
+    report.found = tool::take_second_look();
     report.diagnosis = tool::diagnose(report.library, report.found);
     report.text = tool::doctor_text(report.library, report.found, report.diagnosis);
     report.json = tool::doctor_json(report.library, report.found, report.diagnosis);
@@ -261,7 +261,7 @@ TEST_F(DoctorAfterEachFailure, SaysWhatTheLibraryThenDoes) {
               kind.next_reading_discovers)
         << "the row's account of the library's next reading is wrong";
     light_sensor_teardown();
-    const tool::Diagnosis diagnosis = tool::diagnose(library, tool::inspect());
+    const tool::Diagnosis diagnosis = tool::diagnose(library, tool::take_second_look());
 
     EXPECT_EQ(diagnosis.problem, kind.problem);
     EXPECT_NE(diagnosis.explanation.find(kind.consequence), std::string::npos)

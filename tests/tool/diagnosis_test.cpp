@@ -18,10 +18,10 @@ namespace {
 using tool::Diagnosis;
 using tool::FailureSeen;
 using tool::Finding;
-using tool::Inspection;
 using tool::LibraryReading;
 using tool::LookEnd;
 using tool::Sample;
+using tool::SecondLook;
 using Holds = tool::LibraryReading::Holds;
 
 const std::string kDriverDir = device::kDriverDir;
@@ -59,8 +59,8 @@ Sample failed_read() {
   return sample;
 }
 
-Inspection listed_device() {
-  Inspection found;
+SecondLook listed_device() {
+  SecondLook found;
   found.driver_dir = kDriverDir;
   found.driver_dir_listed = true;
   found.device_link = "1-0044";
@@ -70,13 +70,13 @@ Inspection listed_device() {
   return found;
 }
 
-// A second look that found `what`, staged as the probe records it.
-Inspection second_look(Finding what) {
-  Inspection found = listed_device();
+// A second look that found `what`, staged as take_second_look() records it.
+SecondLook look_that_found(Finding what) {
+  SecondLook found = listed_device();
   switch (what) {
     case Finding::no_driver_dir:
     case Finding::driver_dir_unlistable:
-      found = Inspection{};
+      found = SecondLook{};
       found.driver_dir = kDriverDir;
       found.driver_dir_error = what == Finding::no_driver_dir ? ENOENT : EACCES;
       break;
@@ -190,7 +190,7 @@ TEST(ToolDiagnosis, NamesNoCauseTheLibrarysEvidenceContradicts) {
   for (const Evidence& evidence : every_kind_of_evidence()) {
     ASSERT_EQ(tool::failure_seen(evidence.library), evidence.seen) << evidence.name;
     for (const Finding what : kFindings) {
-      const Inspection found = second_look(what);
+      const SecondLook found = look_that_found(what);
       ASSERT_EQ(tool::finding(found), what) << evidence.name;
       const Diagnosis diagnosis = tool::diagnose(evidence.library, found);
       EXPECT_TRUE(begins_with_one_of(diagnosis.problem, evidence.heads))
@@ -238,14 +238,14 @@ TEST(ToolDiagnosis, StatesEachSideWhenTheyDiffer) {
            kDataRaw + " fails (Input/output error)"},
   };
   for (const auto& test : cases) {
-    EXPECT_EQ(tool::diagnose(test.library, second_look(test.what)).problem, test.problem);
+    EXPECT_EQ(tool::diagnose(test.library, look_that_found(test.what)).problem, test.problem);
   }
 }
 
 TEST(ToolDiagnosis, NothingIsWrongWhenTheReadingWorked) {
   LibraryReading worked = library_saw(true, {}, Holds::file);
   worked.result = 400;
-  EXPECT_TRUE(tool::diagnose(worked, second_look(Finding::read_fails)).ok());
+  EXPECT_TRUE(tool::diagnose(worked, look_that_found(Finding::read_fails)).ok());
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ bool logged_unstable(const LibraryReading& library) {
 
 // The sample that made the tool's own reading end unusable: the failed read
 // among the last two samples, if any, else the last one.
-const Sample& ending_sample(const Inspection& found) {
+const Sample& ending_sample(const SecondLook& found) {
   const Sample& last = found.samples.back();
   if (found.ended == LookEnd::two_unusable && last.read) {
     const Sample& before = found.samples[found.samples.size() - 2];
@@ -68,7 +68,7 @@ const Sample& ending_sample(const Inspection& found) {
 // finding is what made it fail: the driver directory, opened in place of a
 // sensor it cannot list; the part of a too long data_raw path that fits its
 // buffer; or data_raw itself.
-std::string failed_open_path(Finding found, const Inspection& inspection) {
+std::string failed_open_path(Finding found, const SecondLook& inspection) {
   switch (found) {
     case Finding::no_driver_dir:
     case Finding::driver_dir_unlistable: return inspection.driver_dir;
@@ -81,7 +81,7 @@ std::string failed_open_path(Finding found, const Inspection& inspection) {
 // Whether the second look found what the library's evidence shows; for a
 // failed open, of the very path the library logged.
 bool agrees(FailureSeen seen, const LibraryReading& library, Finding found,
-            const Inspection& inspection) {
+            const SecondLook& inspection) {
   switch (seen) {
     case FailureSeen::open_failed: {
       const std::string path = failed_open_path(found, inspection);
@@ -98,12 +98,12 @@ bool agrees(FailureSeen seen, const LibraryReading& library, Finding found,
   return false;
 }
 
-std::string led_state(const Inspection& found) {
+std::string led_state(const SecondLook& found) {
   return found.led_readable ? "is at " + std::to_string(found.led_brightness) : "cannot be read";
 }
 
 // The finding as a cause, in the words the problem line uses.
-std::string finding_text(Finding what, const Inspection& found) {
+std::string finding_text(Finding what, const SecondLook& found) {
   switch (what) {
     case Finding::no_driver_dir:
       return "the driver directory " + found.driver_dir + " does not exist";
@@ -132,7 +132,7 @@ std::string finding_text(Finding what, const Inspection& found) {
 
 // The finding as what a second look found, for a problem line that keeps
 // it apart from the failure itself.
-std::string look_phrase(Finding what, const Inspection& found) {
+std::string look_phrase(Finding what, const SecondLook& found) {
   switch (what) {
     case Finding::driver_dir_unlistable:
       return "could not list the driver directory (" + error_text(found.driver_dir_error) + ")";
@@ -222,7 +222,7 @@ std::string samples_text(const std::vector<Sample>& samples) {
   return text;
 }
 
-std::string look_end_text(const Inspection& found) {
+std::string look_end_text(const SecondLook& found) {
   switch (found.ended) {
     case LookEnd::settled: return "settled at " + std::to_string(found.result);
     case LookEnd::first_unusable: return "the first sample was unusable";
@@ -234,7 +234,7 @@ std::string look_end_text(const Inspection& found) {
   return "";
 }
 
-std::string look_sentence(Finding what, const Inspection& found) {
+std::string look_sentence(Finding what, const SecondLook& found) {
   const std::string look =
       " A second look, taken by this tool right after through a descriptor "
       "of its own, ";
@@ -268,7 +268,7 @@ std::string retried(const std::string& logged) {
 
 // What follows from a cause both kinds of evidence agree on: what the
 // library did about it and what its next reading does, as its evidence shows.
-std::string consequence_sentence(FailureSeen seen, Finding what, const Inspection& found) {
+std::string consequence_sentence(FailureSeen seen, Finding what, const SecondLook& found) {
   switch (what) {
     case Finding::no_driver_dir:
       return " The " + std::string(kDriverName) + " driver is not loaded (or not on the " +
@@ -334,7 +334,7 @@ FailureSeen failure_seen(const LibraryReading& library) {
   }
 }
 
-Finding finding(const Inspection& found) {
+Finding finding(const SecondLook& found) {
   if (!found.driver_dir_listed) {
     return found.driver_dir_error == ENOENT ? Finding::no_driver_dir
                                             : Finding::driver_dir_unlistable;
@@ -360,7 +360,7 @@ Finding finding(const Inspection& found) {
   return ended_on.rejected_full_scale() ? Finding::full_scale_rejected : Finding::reads_minus_one;
 }
 
-Diagnosis diagnose(const LibraryReading& library, const Inspection& found) {
+Diagnosis diagnose(const LibraryReading& library, const SecondLook& found) {
   if (library.result >= 0) {
     return {};
   }

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "observe.h"
-#include "probe.h"
+#include "second_look.h"
 
 namespace tool {
 
@@ -46,9 +46,9 @@ struct Diagnosis {
 };
 
 FailureSeen failure_seen(const LibraryReading& library);
-Finding finding(const Inspection& found);
+Finding finding(const SecondLook& found);
 
-Diagnosis diagnose(const LibraryReading& library, const Inspection& found);
+Diagnosis diagnose(const LibraryReading& library, const SecondLook& found);
 
 // Names for the JSON output.
 const char* failure_seen_name(FailureSeen seen);

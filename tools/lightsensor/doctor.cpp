@@ -45,7 +45,7 @@ std::string entries_json(const std::vector<DirEntry>& entries) {
 
 // For the links in the listing: the one the library takes, and the one it
 // passes over.
-const char* what_the_library_does(const DirEntry& entry, const Inspection& found) {
+const char* what_the_library_does(const DirEntry& entry, const SecondLook& found) {
   if (entry.type == "link" && entry.name == found.device_link) {
     return "   <- the library takes this one";
   }
@@ -109,7 +109,7 @@ std::string held_text(const LibraryReading& library) {
   return "(cannot be seen)";
 }
 
-std::string look_end_text(const Inspection& found) {
+std::string look_end_text(const SecondLook& found) {
   switch (found.ended) {
     case LookEnd::settled: return "settled at " + reading_text(found.result);
     case LookEnd::first_unusable: return "the first sample is unusable";
@@ -122,7 +122,7 @@ std::string look_end_text(const Inspection& found) {
 
 }  // namespace
 
-std::string doctor_json(const LibraryReading& library, const Inspection& found,
+std::string doctor_json(const LibraryReading& library, const SecondLook& found,
                         const Diagnosis& diagnosis) {
   JsonObject driver_dir;
   driver_dir.add("path", json_string(found.driver_dir))
@@ -156,7 +156,7 @@ std::string doctor_json(const LibraryReading& library, const Inspection& found,
   return report.text() + "\n";
 }
 
-std::string doctor_text(const LibraryReading& library, const Inspection& found,
+std::string doctor_text(const LibraryReading& library, const SecondLook& found,
                         const Diagnosis& diagnosis) {
   std::string out;
   out += formatted("library reading   %s\n", reading_text(library.result).c_str());
@@ -211,7 +211,7 @@ std::string doctor_text(const LibraryReading& library, const Inspection& found,
 int run_doctor(bool json) {
   const LibraryReading library = observe_reading();
   light_sensor_teardown();
-  const Inspection found = inspect();
+  const SecondLook found = take_second_look();
   const Diagnosis diagnosis = diagnose(library, found);
   const std::string report =
       json ? doctor_json(library, found, diagnosis) : doctor_text(library, found, diagnosis);

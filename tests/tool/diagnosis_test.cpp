@@ -195,50 +195,74 @@ TEST(ToolDiagnosis, NamesNoCauseTheLibrarysEvidenceContradicts) {
       const Diagnosis diagnosis = tool::diagnose(evidence.library, found);
       EXPECT_TRUE(begins_with_one_of(diagnosis.problem, evidence.heads))
           << evidence.name << ", finding " << static_cast<int>(what) << ": " << diagnosis.problem;
-      EXPECT_NE(diagnosis.explanation.find("A second look"), std::string::npos)
+      EXPECT_NE(diagnosis.explanation.find("second look"), std::string::npos)
           << evidence.name << ": the explanation keeps the second look apart";
     }
   }
 }
+
+bool ends_with(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Where the two kinds of evidence differ, the explanation ends on what the
+// second look's finding is then worth: nothing against the library's own
+// account, perhaps not what ended a reading whose evidence is unknown, and,
+// when the sensor answered, a failure that had passed.
+const std::string kNotNamed = "so it is not named as the cause.";
+const std::string kCameAfter = "may not be what ended it.";
+const std::string kPassed = "the next reading may well settle.";
 
 TEST(ToolDiagnosis, StatesEachSideWhenTheyDiffer) {
   const struct {
     LibraryReading library;
     Finding what;
     std::string problem;
+    // How the explanation ends: what the second look's finding is worth.
+    std::string note;
   } cases[] = {
       {library_saw(false, {}, Holds::file), Finding::settles,
        "the reading failed; a second look found the sensor answering and settling, so the "
-       "failure was transient"},
+       "failure was transient",
+       kPassed},
       {library_saw(false, {}, Holds::file), Finding::no_stable_pair,
-       "the reading failed; a second look found that the samples did not settle"},
+       "the reading failed; a second look found that the samples did not settle", kCameAfter},
       {library_saw(true, {kOpenFailed}, Holds::nothing), Finding::settles,
        "the library failed to open " + kDataRaw +
            " (it logged so); a second look found the sensor answering and settling, so the "
-           "failure was transient"},
+           "failure was transient",
+       kPassed},
       // A failed open of another path than the one the finding makes fail.
       {library_saw(true, {kOpenFailed}, Holds::nothing), Finding::no_driver_dir,
        "the library failed to open " + kDataRaw +
            " (it logged so); a second look found that the driver directory " + kDriverDir +
-           " does not exist"},
+           " does not exist",
+       kNotNamed},
       {library_saw(true, {kOpenFailed}, Holds::nothing), Finding::name_too_long,
        "the library failed to open " + kDataRaw +
            " (it logged so); a second look found that the device link name '" + kLongLink +
-           "' is too long for the library (25 characters, at most 24)"},
+           "' is too long for the library (25 characters, at most 24)",
+       kNotNamed},
       {library_saw(true, {}, Holds::directory), Finding::settles,
        "the library found no device link and opened the driver directory in its place; a "
-       "second look found the sensor answering and settling, so the failure was transient"},
+       "second look found the sensor answering and settling, so the failure was transient",
+       kPassed},
       {library_saw(true, {}, Holds::file), Finding::no_data_raw,
        std::string("the reading ended on an unusable sample, not for want of settling (the "
                    "library logged no warning); a second look could not open ") +
-           kDataRaw + " (No such file or directory)"},
+           kDataRaw + " (No such file or directory)",
+       kNotNamed},
       {library_saw(true, {kUnstable}, Holds::file), Finding::read_fails,
        std::string("the samples did not settle (the library logged so); a second look found "
                    "that reading ") +
-           kDataRaw + " fails (Input/output error)"},
+           kDataRaw + " fails (Input/output error)",
+       kNotNamed},
   };
   for (const auto& test : cases) {
-    EXPECT_EQ(tool::diagnose(test.library, look_that_found(test.what)).problem, test.problem);
+    const Diagnosis diagnosis = tool::diagnose(test.library, look_that_found(test.what));
+    EXPECT_EQ(diagnosis.problem, test.problem);
+    EXPECT_TRUE(ends_with(diagnosis.explanation, test.note))
+        << test.problem << ": " << diagnosis.explanation;
   }
 }
 

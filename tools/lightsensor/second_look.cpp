@@ -97,7 +97,8 @@ void read_like_the_library(SecondLook& found) {
     found.samples.push_back(take_sample(fd));
     return found.samples.back().value;
   };
-  found.ended = look_end(settle(take_and_keep, found.result), found.samples.size());
+  const Settling settling = settle(take_and_keep, found.result);
+  found.ended = look_end(settling, found.samples.size());  // the samples settle() was handed
   close(fd);
 }
 

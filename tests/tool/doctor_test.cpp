@@ -102,6 +102,7 @@ class DoctorOnTheFake : public ::testing::Test {
 
 using DoctorOnAModularDriver = DoctorOnTheFake;
 using DoctorAfterEachFailure = DoctorOnTheFake;
+using SecondLookOnTheFake = DoctorOnTheFake;
 
 // The line the text report gives an entry of the driver directory.
 std::string listing_line(const std::string& text, const std::string& name) {
@@ -135,6 +136,7 @@ TEST_F(DoctorOnAModularDriver, ShowsTheModuleLinkPassedOverAndTakesTheDeviceAfte
       << report.json;
   EXPECT_NE(report.json.find(R"(,"passed_over":true})"), std::string::npos) << report.json;
   EXPECT_NE(report.json.find(R"("device_link":"2-0044")"), std::string::npos) << report.json;
+  EXPECT_NE(report.json.find(R"("finding":"settles")"), std::string::npos) << report.json;
   EXPECT_EQ(report.json.find("passed_over"), report.json.rfind("passed_over"))
       << "only the module link is passed over: " << report.json;
 }
@@ -148,8 +150,10 @@ TEST_F(DoctorOnAModularDriver, ModuleLinkAloneIsNoDeviceBound) {
   EXPECT_TRUE(report.found.module_link);
   EXPECT_EQ(report.reading, -1);
   EXPECT_EQ(report.diagnosis.problem, "no device is bound to the isl29033 driver");
-  EXPECT_NE(report.diagnosis.explanation.find("module link is never taken"), std::string::npos)
-      << report.diagnosis.explanation;
+  EXPECT_NE(listing_line(report.text, "module").find("the driver's module link, never a device"),
+            std::string::npos)
+      << report.text;
+  EXPECT_NE(report.json.find(R"("finding":"no_device_link")"), std::string::npos) << report.json;
   EXPECT_NE(report.text.find("  (no device link beside the module link: no device bound)\n"),
             std::string::npos)
       << report.text;
@@ -271,6 +275,70 @@ TEST_F(DoctorAfterEachFailure, SaysWhatTheLibraryThenDoes) {
     const bool says_retried = diagnosis.explanation.find("tries again") != std::string::npos;
     EXPECT_FALSE(says_held && kind.next_reading_discovers) << diagnosis.explanation;
     EXPECT_FALSE(says_retried && !kind.next_reading_discovers) << diagnosis.explanation;
+  }
+}
+
+// The second look reads data_raw by the library's own rule: on the same
+// samples it ends where the library's reading ends, the way the library's
+// result and warning show, and it keeps every sample it took.
+TEST_F(SecondLookOnTheFake, EndsWhereTheLibrarysReadingEnds) {
+  using tool::LookEnd;
+  const auto count = [](int value) { return fake::text(std::to_string(value) + "\n"); };
+  std::vector<fake::Sample> flicker;
+  for (int i = 0; i < 20; ++i) {
+    flicker.push_back(count(i % 2 == 0 ? 300 : 600));
+  }
+  const struct {
+    const char* name;
+    std::vector<fake::Sample> samples;  // exactly those a reading takes
+    const char* led;
+    LookEnd ended;
+    int result;
+  } cases[] = {
+      {"a failed first read", {fake::read_error()}, "0\n", LookEnd::first_unusable, -1},
+      {"full scale while the LED is at 255", {count(65535)}, "255\n", LookEnd::first_unusable, -1},
+      {"two unusable in a row",
+       {count(400), fake::read_error(), fake::read_error()},
+       "0\n",
+       LookEnd::two_unusable,
+       -1},
+      {"a usable sample between unusable ones",
+       {count(300), fake::read_error(), count(600), count(600)},
+       "0\n",
+       LookEnd::settled,
+       600},
+      {"the window around the later sample",
+       {count(103), count(100), count(100)},
+       "0\n",
+       LookEnd::settled,
+       100},
+      {"full scale while the LED is off",
+       {count(65535), count(65535)},
+       "0\n",
+       LookEnd::settled,
+       65535},
+      {"no stable pair", flicker, "0\n", LookEnd::no_stable_pair, -1},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    fake.reset();
+    fake.file(device::kLedBrightness, test.led);
+    list({"bind", device::kSensorDevice, "unbind"});
+    std::vector<fake::Sample> script = test.samples;  // the library's reading, then the look's
+    script.insert(script.end(), test.samples.begin(), test.samples.end());
+    fake.attribute(kDataRaw, script);
+
+    const Report report = run_doctor();
+
+    EXPECT_EQ(report.found.ended, test.ended);
+    EXPECT_EQ(report.found.samples.size(), test.samples.size());
+    EXPECT_EQ(report.found.result, test.result);
+    EXPECT_EQ(report.reading, test.result) << "the library's reading ended elsewhere";
+    EXPECT_EQ(fake.overruns(), 0) << "more samples taken than the reading takes";
+    const bool warned =
+        !report.library.log.empty() && report.library.log.back() + "\n" == device::kUnstableMessage;
+    EXPECT_EQ(warned, test.ended == LookEnd::no_stable_pair)
+        << testing::PrintToString(report.library.log);
   }
 }
 

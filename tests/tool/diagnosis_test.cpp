@@ -209,9 +209,9 @@ bool ends_with(const std::string& text, const std::string& end) {
 // second look's finding is then worth: nothing against the library's own
 // account, perhaps not what ended a reading whose evidence is unknown, and,
 // when the sensor answered, a failure that had passed.
-const std::string kNotNamed = "so it is not named as the cause.";
-const std::string kCameAfter = "may not be what ended it.";
-const std::string kPassed = "the next reading may well settle.";
+constexpr char kNotNamed[] = "so it is not named as the cause.";
+constexpr char kCameAfter[] = "may not be what ended it.";
+constexpr char kPassed[] = "the next reading may well settle.";
 
 TEST(ToolDiagnosis, StatesEachSideWhenTheyDiffer) {
   const struct {

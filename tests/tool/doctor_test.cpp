@@ -285,7 +285,8 @@ TEST_F(SecondLookOnTheFake, EndsWhereTheLibrarysReadingEnds) {
   using tool::LookEnd;
   const auto count = [](int value) { return fake::text(std::to_string(value) + "\n"); };
   std::vector<fake::Sample> flicker;
-  for (int i = 0; i < 20; ++i) {
+  flicker.reserve(lightsensor::kSampleLimit);
+  for (int i = 0; i < lightsensor::kSampleLimit; ++i) {
     flicker.push_back(count(i % 2 == 0 ? 300 : 600));
   }
   const struct {

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "diagnosis.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 
 #include "device_facts.h"
 #include "format.h"
@@ -26,7 +28,6 @@ std::string logs_failed_open(const std::string& path) {
 }
 
 // The open-failure message up to the path it names.
-
 std::string open_failed_prefix() {
   const std::string text = kOpenFailedMessage;
   return text.substr(0, text.find("%s"));
@@ -34,21 +35,14 @@ std::string open_failed_prefix() {
 
 std::string logged_open_failure(const LibraryReading& library) {
   const std::string prefix = open_failed_prefix();
-  for (const std::string& message : library.log) {
-    if (message.rfind(prefix, 0) == 0) {
-      return message.substr(prefix.size());
-    }
-  }
-  return "";
+  const auto logged =
+      std::find_if(library.log.begin(), library.log.end(),
+                   [&prefix](const std::string& message) { return message.rfind(prefix, 0) == 0; });
+  return logged == library.log.end() ? "" : logged->substr(prefix.size());
 }
 
 bool logged_unstable(const LibraryReading& library) {
-  for (const std::string& message : library.log) {
-    if (message == unstable_message()) {
-      return true;
-    }
-  }
-  return false;
+  return std::find(library.log.begin(), library.log.end(), unstable_message()) != library.log.end();
 }
 
 // The sample that made the tool's own reading end unusable: the failed read
@@ -124,7 +118,7 @@ struct FailureRow {
   std::string (*meaning)();
 };
 
-const FailureRow kFailureRows[] = {
+constexpr FailureRow kFailureRows[] = {
     {FailureSeen::unknown, "unknown",
      [](const LibraryReading&) -> std::string { return "the reading failed"; },
      []() -> std::string {
@@ -174,7 +168,7 @@ struct FindingRow {
   std::string (*meaning)(FailureSeen seen, const SecondLook& found);
 };
 
-const FindingRow kFindingRows[] = {
+constexpr FindingRow kFindingRows[] = {
     {Finding::no_driver_dir, "no_driver_dir",
      [](const SecondLook& found) {
        return "the driver directory " + found.driver_dir + " does not exist";
@@ -278,14 +272,13 @@ const FindingRow kFindingRows[] = {
      }},
 };
 
+// The row for a key; every key has one, and the first row stands in for
+// a value outside the enumeration.
 template <typename Row, typename Key, size_t count>
 const Row& row_of(const Row (&rows)[count], Key Row::*key, Key wanted) {
-  for (const Row& row : rows) {
-    if (row.*key == wanted) {
-      return row;
-    }
-  }
-  return rows[0];
+  const Row* row = std::find_if(std::begin(rows), std::end(rows),
+                                [key, wanted](const Row& each) { return each.*key == wanted; });
+  return row != std::end(rows) ? *row : rows[0];
 }
 
 const FailureRow& row_of(FailureSeen seen) {

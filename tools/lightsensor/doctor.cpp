@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "doctor.h"
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "device_facts.h"
@@ -79,17 +81,15 @@ const char* what_the_library_does(const DirEntry& entry, const SecondLook& found
 // sample keeps its 65535 (the second look's "ended" tells the rest).
 std::string samples_json(const std::vector<Sample>& samples) {
   std::vector<std::string> values;
-  for (const Sample& sample : samples) {
-    values.push_back(sample.read ? std::to_string(sample.parsed) : "null");
-  }
+  std::transform(
+      samples.begin(), samples.end(), std::back_inserter(values),
+      [](const Sample& sample) { return sample.read ? std::to_string(sample.parsed) : "null"; });
   return json_array(values);
 }
 
 std::string strings_json(const std::vector<std::string>& texts) {
   std::vector<std::string> values;
-  for (const std::string& text : texts) {
-    values.push_back(json_string(text));
-  }
+  std::transform(texts.begin(), texts.end(), std::back_inserter(values), json_string);
   return json_array(values);
 }
 

@@ -62,31 +62,31 @@ const Sample& ending_sample(const SecondLook& found) {
 // finding is what made it fail: the driver directory, opened in place of a
 // sensor it cannot list; the part of a too long data_raw path that fits its
 // buffer; or data_raw itself.
-std::string failed_open_path(Finding found, const SecondLook& inspection) {
-  switch (found) {
+std::string failed_open_path(Finding what, const SecondLook& found) {
+  switch (what) {
     case Finding::no_driver_dir:
-    case Finding::driver_dir_unlistable: return inspection.driver_dir;
-    case Finding::name_too_long: return inspection.data_raw_path.substr(0, kPathBufferSize - 1);
-    case Finding::no_data_raw: return inspection.data_raw_path;
+    case Finding::driver_dir_unlistable: return found.driver_dir;
+    case Finding::name_too_long: return found.data_raw_path.substr(0, kPathBufferSize - 1);
+    case Finding::no_data_raw: return found.data_raw_path;
     default: return "";
   }
 }
 
 // Whether the second look found what the library's evidence shows; for a
 // failed open, of the very path the library logged.
-bool agrees(FailureSeen seen, const LibraryReading& library, Finding found,
-            const SecondLook& inspection) {
+bool agrees(FailureSeen seen, const LibraryReading& library, Finding what,
+            const SecondLook& found) {
   switch (seen) {
     case FailureSeen::open_failed: {
-      const std::string path = failed_open_path(found, inspection);
+      const std::string path = failed_open_path(what, found);
       return !path.empty() && path == logged_open_failure(library);
     }
     case FailureSeen::no_device_link:
-      return found == Finding::driver_dir_unlistable || found == Finding::no_device_link;
+      return what == Finding::driver_dir_unlistable || what == Finding::no_device_link;
     case FailureSeen::unusable_samples:
-      return found == Finding::read_fails || found == Finding::full_scale_rejected ||
-             found == Finding::reads_minus_one;
-    case FailureSeen::did_not_settle: return found == Finding::no_stable_pair;
+      return what == Finding::read_fails || what == Finding::full_scale_rejected ||
+             what == Finding::reads_minus_one;
+    case FailureSeen::did_not_settle: return what == Finding::no_stable_pair;
     case FailureSeen::unknown: return false;
   }
   return false;

@@ -3,7 +3,8 @@
 // (what the library logged could not be caught; the device appeared between
 // the failure and the second look) and, over every pairing of the library's
 // evidence with a second look's finding, that the problem line never names a
-// cause that the library's own evidence contradicts.
+// cause that the library's own evidence contradicts; where the two differ,
+// the explanation says what the second look's finding is then worth.
 #include <gtest/gtest.h>
 
 #include <cerrno>

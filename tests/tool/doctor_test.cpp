@@ -4,7 +4,8 @@
 // which the doctor shows and, like the library, passes over; the listing
 // comes in the order the device's 32-bit kernel gives it), and after each
 // kind of failure the library has, where what the doctor says follows must
-// be what the library then does.
+// be what the library then does; and the second look's reading, which must
+// end where the library's ends on the same samples.
 #include <dirent.h>
 #include <gtest/gtest.h>
 

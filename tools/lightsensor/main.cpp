@@ -16,7 +16,7 @@
 #include "observe.h"
 #include "options.h"
 #include "output.h"
-#include "probe.h"
+#include "second_look.h"
 #include "status.h"
 #include "text.h"
 #include "watch.h"
@@ -40,7 +40,7 @@ int run_read(bool json) {
              : reading_text(raw) + "\n";
     return write_out(line) ? kExitOk : kExitWriteError;
   }
-  const std::string reason = "no settled reading: " + diagnose(library, inspect()).problem;
+  const std::string reason = "no settled reading: " + diagnose(library, take_second_look()).problem;
   if (json && !write_out(formatted("{\"raw\":null,\"error\":%s}\n", json_string(reason).c_str()))) {
     return kExitWriteError;
   }

@@ -979,12 +979,15 @@ struct CaseEntry {
   void (*body)(Case&);
 };
 
+constexpr CaseEntry case_entry(const char* name, void (*body)(Case&)) {
+  return {name, body};
+}
+
 // Every case, in the order they run. tests/kernel/CMakeLists.txt reads the
 // names off the KERNEL_CASE rows for the tests that check the console, so
 // a case is its function and its row here; the compiler refuses either
 // without the other.
-#define KERNEL_CASE(name) \
-  { #name, name }
+#define KERNEL_CASE(name) case_entry(#name, name)
 const CaseEntry kCases[] = {
     KERNEL_CASE(no_driver_logs_the_failed_open_at_err),
     KERNEL_CASE(steady_value_one_text_per_sample_through_one_descriptor),

@@ -274,8 +274,11 @@ constexpr FindingRow kFindingRows[] = {
 
 // The row for a key; every key has one, and the first row stands in for
 // a value outside the enumeration.
+template <typename Row, typename Key>
+using KeyOf = Key Row::*;
+
 template <typename Row, typename Key, size_t count>
-const Row& row_of(const Row (&rows)[count], Key Row::*key, Key wanted) {
+const Row& row_of(const Row (&rows)[count], KeyOf<Row, Key> key, Key wanted) {
   const Row* row = std::find_if(std::begin(rows), std::end(rows),
                                 [key, wanted](const Row& each) { return each.*key == wanted; });
   return row != std::end(rows) ? *row : rows[0];

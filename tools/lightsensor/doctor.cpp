@@ -3,8 +3,8 @@
 
 #include <vector>
 
+#include "common/message.h"
 #include "device_facts.h"
-#include "format.h"
 #include "json.h"
 #include "lightsensor.h"
 #include "output.h"
@@ -12,6 +12,9 @@
 #include "text.h"
 
 namespace tool {
+
+using common::error_text;
+using common::formatted;
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "common/message.h"
 #include "device_facts.h"
 #include "diagnosis.h"
 #include "doctor.h"
-#include "format.h"
 #include "json.h"
 #include "lightsensor.h"
 #include "observe.h"
@@ -28,6 +28,7 @@
 namespace {
 
 using namespace tool;
+using common::formatted;
 
 int run_read(bool json) {
   const LibraryReading library = observe_reading();

@@ -440,12 +440,13 @@ CASES
 
 # --- the option grammar ------------------------------------------------------
 
+# The option grammar row by row is tests/tool/options_test.cpp; these rows
+# take it through the binary as a user runs it.
 # Rejections: exit 2, one line on stderr holding the text, nothing on stdout.
 # Each row is TEXT|ARGUMENT|ARGUMENT...; a watch row bounds the other option,
 # so that a value wrongly accepted ends in a few readings, not in the guard.
 case_options_share_one_grammar() {
   needs_ms='--interval needs a whole number of milliseconds from 100 to 3600000, got'
-  needs_n='--count needs a whole number from 1 to 1000000, got'
   while IFS= read -r row; do
     IFS='|'
     # shellcheck disable=SC2086 # the row is split at its bars
@@ -460,38 +461,10 @@ case_options_share_one_grammar() {
     [ ! -s "$work/out" ] || fail "'$*': expected nothing on stdout"
   done <<CASES
 --interval is an option of 'watch', so it goes after it|--interval|500|watch|--count|1
---count is an option of 'watch', so it goes after it|--count=3|watch
---count is an option of 'watch', not of 'read'|read|--count|3
---interval is an option of 'watch', not of 'doctor'|doctor|--interval=500
 $needs_ms ' 500'|watch|--interval| 500|--count|1
-$needs_ms '+500'|watch|--interval|+500|--count|1
-$needs_ms '500 '|watch|--interval|500 |--count|1
-$needs_ms '-500'|watch|--interval|-500|--count|1
-$needs_ms '0x1f4'|watch|--interval|0x1f4|--count|1
-$needs_ms '5e2'|watch|--interval=5e2|--count|1
-$needs_ms '9223372036854775807'|watch|--interval|9223372036854775807|--count|1
-$needs_ms '3600001'|watch|--interval=3600001|--count|1
-$needs_ms '99'|watch|--interval|99|--count|1
-$needs_ms ''|watch|--interval=|--count|1
-$needs_n '1000001'|watch|--count|1000001|--interval|100
-$needs_n '0'|watch|--count=0|--interval|100
-$needs_n ''|watch|--count||--interval|100
---interval needs a value|watch|--interval
---json takes no value|--json=yes|read
---help takes no value|--help=1
-unknown option '--bogus'|read|--bogus
-unknown option '--bogus'|read|--bogus=1
-unknown option '-x'|-x|read
-unknown command 'frob'|frob
-unexpected 'extra' after 'read'|read|extra
-no command given|--json
-no command given|
-$needs_ms '5'|watch|--interval|5
-$needs_n '0'|watch|--count|0
---count is an option of 'watch', not of 'doctor'|doctor|--count|3
 CASES
 
-  # Accepted: both forms of a value, the bounds themselves, --json anywhere.
+  # Accepted: both forms of a value, a bound itself, --json anywhere.
   while IFS='|' read -r args readings; do
     # shellcheck disable=SC2086 # the field holds several arguments
     sim_row "--value 400" "$tool" $args
@@ -500,10 +473,7 @@ CASES
       "$work/out")" -eq "$readings" ] || fail "$args: expected $readings readings"
   done <<'CASES'
 watch --count=2 --interval=100|2
-watch --interval 100 --count 2|2
-watch --json --interval=100 --count=2|2
 --json watch --count 1 --interval 3600000|1
-watch --interval=0100 --count=02|2
 CASES
 
   run "$tool" --version

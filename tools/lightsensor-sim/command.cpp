@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/exit_status.h"
 #include "namespace.h"
 #include "visible.h"
 
@@ -20,10 +21,10 @@ namespace sim {
 namespace {
 
 constexpr std::array<int, 4> kForwarded = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
-constexpr int kExitFailure = 125;
-constexpr int kExitCannotRun = 126;
-constexpr int kExitNotFound = 127;
-constexpr int kSignalBase = 128;
+using common::kExitCannotRun;
+using common::kExitFailure;
+using common::kExitNotFound;
+using common::kExitSignalBase;
 // After a hangup COMMAND has this long to end before the simulator ends
 // and the kernel kills what is left of the namespace.
 constexpr unsigned kHangupGraceSeconds = 2;
@@ -49,7 +50,7 @@ sigset_t forwarded_set() {
 // Once a hangup's grace is over: the simulator ends, and with it the
 // namespace's init and everything left in the namespace.
 void hangup_grace_over(int) {
-  _exit(kSignalBase + SIGHUP);
+  _exit(kExitSignalBase + SIGHUP);
 }
 
 void start_hangup_grace() {
@@ -272,7 +273,7 @@ int finish_command(const StartedCommand& started) {
   // Not reported: the init process was killed from outside, and COMMAND with it.
   const int status = reported ? outcome.status : init_status;
   if (WIFSIGNALED(status)) {
-    return kSignalBase + WTERMSIG(status);
+    return kExitSignalBase + WTERMSIG(status);
   }
   return WEXITSTATUS(status);
 }

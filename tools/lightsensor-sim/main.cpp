@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "command.h"
+#include "common/exit_status.h"
 #include "device_facts.h"
 #include "namespace.h"
 #include "output.h"
@@ -46,8 +47,8 @@ constexpr char kStagingName[] = ".lightsensor-sim";
 // Exit statuses of the simulator's own, as env(1) and timeout(1) use them;
 // 77 (with the line "lightsensor-sim: cannot run here: ...") when this
 // machine cannot run it, as test harnesses take for "skipped".
-constexpr int kExitFailure = 125;
-constexpr int kExitUnavailable = 77;
+using common::kExitFailure;
+using common::kExitUnavailable;
 
 struct Options {
   Scenario scenario;

@@ -5,10 +5,13 @@
 #include <cerrno>
 #include <iterator>
 
+#include "common/message.h"
 #include "device_facts.h"
-#include "format.h"
 
 namespace tool {
+
+using common::error_text;
+using common::formatted;
 
 namespace {
 

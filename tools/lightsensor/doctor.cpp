@@ -5,8 +5,8 @@
 #include <iterator>
 #include <vector>
 
+#include "common/message.h"
 #include "device_facts.h"
-#include "format.h"
 #include "json.h"
 #include "lightsensor.h"
 #include "output.h"
@@ -14,6 +14,9 @@
 #include "text.h"
 
 namespace tool {
+
+using common::error_text;
+using common::formatted;
 
 namespace {
 

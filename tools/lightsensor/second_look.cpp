@@ -9,12 +9,15 @@
 #include <climits>
 #include <cstring>
 
+#include "common/message.h"
 #include "device_facts.h"
-#include "format.h"
 #include "lightsensor.h"
 #include "text.h"
 
 namespace tool {
+
+using common::error_text;
+using common::formatted;
 
 namespace {
 
@@ -111,10 +114,6 @@ void read_led(SecondLook& found) {
 }
 
 }  // namespace
-
-std::string error_text(int error) {
-  return std::strerror(error);
-}
 
 bool Sample::rejected_full_scale() const {
   return read && parsed == kFullScale && value == kNoSample;

@@ -18,10 +18,6 @@ struct DirEntry {
   bool passed_over = false;  // a link the library never takes: the module link
 };
 
-// The system's text for an errno value, for output only: findings keep
-// the number and are told apart by it.
-std::string error_text(int error);
-
 struct Sample {
   bool read = false;  // false: the read failed, with errno in error
   int parsed = 0;     // the text as the library parses it

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "common/message.h"
 #include "device_facts.h"
-#include "format.h"
 #include "json.h"
 #include "lightsensor.h"
 #include "observe.h"
@@ -27,6 +27,8 @@
 #include "text.h"
 
 namespace tool {
+
+using common::formatted;
 
 namespace {
 

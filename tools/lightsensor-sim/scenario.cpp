@@ -100,7 +100,7 @@ double parse_percent(const std::string& name, const std::string& text) {
                                                   : all_digits(text.substr(0, point)) &&
                                                         all_digits(text.substr(point + 1));
   const double value = decimal ? std::strtod(text.c_str(), nullptr) : -1;
-  if (!decimal || !(value >= 0 && value <= kHundred)) {
+  if (!decimal || value < 0 || value > kHundred) {
     throw UsageError("--" + name + ": expected a percentage from 0 to 100, got " + quoted(text));
   }
   return value;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "diagnosis.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "device_facts.h"
@@ -43,12 +44,9 @@ std::string logged_open_failure(const LibraryReading& library) {
 }
 
 bool logged_unstable(const LibraryReading& library) {
-  for (const std::string& message : library.log) {
-    if (message == unstable_message()) {
-      return true;
-    }
-  }
-  return false;
+  const std::string unstable = unstable_message();
+  return std::any_of(library.log.begin(), library.log.end(),
+                     [&unstable](const std::string& message) { return message == unstable; });
 }
 
 // The sample that made the tool's own reading end unusable: the failed read

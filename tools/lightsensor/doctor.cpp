@@ -59,6 +59,7 @@ const char* what_the_library_does(const DirEntry& entry, const Inspection& found
 // sample keeps its 65535 (the second look's "ended" tells the rest).
 std::string samples_json(const std::vector<Sample>& samples) {
   std::vector<std::string> values;
+  values.reserve(samples.size());
   for (const Sample& sample : samples) {
     values.push_back(sample.read ? std::to_string(sample.parsed) : "null");
   }
@@ -67,6 +68,7 @@ std::string samples_json(const std::vector<Sample>& samples) {
 
 std::string strings_json(const std::vector<std::string>& texts) {
   std::vector<std::string> values;
+  values.reserve(texts.size());
   for (const std::string& text : texts) {
     values.push_back(json_string(text));
   }

@@ -11,6 +11,9 @@
 
 namespace tool {
 
+// A C variadic, not a template, so that the compiler checks each format
+// against its arguments (format(printf), -Wformat=2).
+// NOLINTNEXTLINE(cert-dcl50-cpp): checked formats need a C variadic
 __attribute__((format(printf, 1, 2))) inline std::string formatted(const char* format, ...) {
   va_list args;
   va_start(args, format);

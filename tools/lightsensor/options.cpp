@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "options.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "format.h"
 #include "status.h"
@@ -36,12 +38,8 @@ const OptionSpec* find_option(const std::string& name) {
 }
 
 bool is_command(const std::string& word) {
-  for (const char* command : kCommands) {
-    if (word == command) {
-      return true;
-    }
-  }
-  return false;
+  return std::any_of(std::begin(kCommands), std::end(kCommands),
+                     [&word](const char* command) { return word == command; });
 }
 
 // An argument as a message quotes it: cut short, control characters shown.
@@ -94,6 +92,7 @@ void apply_watch_option(const std::string& name, const std::string& value, Watch
 
 }  // namespace
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): the grammar as one list of rules
 Invocation parse_arguments(const std::vector<std::string>& args) {
   Invocation invocation;
   for (size_t i = 0; i < args.size(); ++i) {

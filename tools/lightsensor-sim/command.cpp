@@ -53,7 +53,7 @@ void hangup_grace_over(int /*signal*/) {
 }
 
 void start_hangup_grace() {
-  struct sigaction action {};
+  struct sigaction action = {};
   action.sa_handler = hangup_grace_over;
   sigemptyset(&action.sa_mask);
   sigaction(SIGALRM, &action, nullptr);

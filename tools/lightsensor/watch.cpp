@@ -78,7 +78,7 @@ class Waiting {
     sigemptyset(&stop_set_);
     sigset_t taken;
     sigemptyset(&taken);
-    struct sigaction handler {};
+    struct sigaction handler = {};
     handler.sa_handler = note_signal;
     sigemptyset(&handler.sa_mask);
     for (const int signal : {SIGINT, SIGTERM}) {

@@ -49,7 +49,7 @@ sigset_t forwarded_set() {
 
 // Once a hangup's grace is over: the simulator ends, and with it the
 // namespace's init and everything left in the namespace.
-void hangup_grace_over(int) {
+void hangup_grace_over(int /*signal*/) {
   _exit(kExitSignalBase + SIGHUP);
 }
 
@@ -67,7 +67,8 @@ void start_hangup_grace() {
 // a hangup (the terminal closed): the kernel tells only the session leader
 // (the simulator, if it is one), so the leader passes it on to the whole
 // namespace, and either way the simulator ends within the grace.
-void pass_on(int signal, siginfo_t* info, void*) {
+// cppcheck-suppress constParameterCallback ; sa_sigaction's type takes a siginfo_t*
+void pass_on(int signal, siginfo_t* info, void* /*context*/) {
   const int saved_errno = errno;
   const pid_t to = g_forward_to;
   if (info->si_code != SI_KERNEL) {
@@ -89,7 +90,8 @@ void pass_on(int signal, siginfo_t* info, void*) {
 // hangup to every process of the namespace. From the terminal: COMMAND got
 // it too, unless it has left the terminal's group (setsid, setpgid); then
 // its group gets it from here, as it would have as the foreground job.
-void init_pass_on(int signal, siginfo_t* info, void*) {
+// cppcheck-suppress constParameterCallback ; sa_sigaction's type takes a siginfo_t*
+void init_pass_on(int signal, siginfo_t* info, void* /*context*/) {
   const int saved_errno = errno;
   const pid_t command = g_forward_to;
   if (info->si_code == SI_QUEUE && info->si_value.sival_int == kHangupValue) {

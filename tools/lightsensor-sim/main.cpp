@@ -126,6 +126,7 @@ bool is_flag(const std::string& name) {
          name == "check";
 }
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): the grammar as one list of rules
 Parsed parse(int argc, char** argv, Options& options) {
   int i = 1;
   for (; i < argc; ++i) {
@@ -274,8 +275,9 @@ std::unique_ptr<SyslogSink> build_device(SysfsTree& tree, int fuse_fd) {
     }
   }
 
+  const std::string staged_prefix = staged_sysfs + "/";
   for (const std::string& subtree : tree.mounted_subtrees()) {
-    bind_mount(staged_sysfs + "/" + subtree, kSysfs + subtree);
+    bind_mount(staged_prefix + subtree, kSysfs + subtree);
   }
   auto sink = std::make_unique<SyslogSink>(staged_log);
   chmod(staged_log.c_str(), 0666);

@@ -283,11 +283,12 @@ void overlay_directory(const std::string& dir, const std::vector<std::string>& r
   }
   closedir(listing);
   close(covered);
+  const std::string prefix = dir + "/";
   for (const std::string& name : replaced) {
-    make_mount_point(dir + "/" + name, true);
+    make_mount_point(prefix + name, true);
   }
   for (const std::string& name : replaced_files) {
-    make_mount_point(dir + "/" + name, false);
+    make_mount_point(prefix + name, false);
   }
 }
 

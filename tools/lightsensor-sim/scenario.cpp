@@ -96,7 +96,7 @@ double parse_percent(const std::string& name, const std::string& text) {
                                                   : is_decimal(text.substr(0, point)) &&
                                                         is_decimal(text.substr(point + 1));
   const double value = decimal ? std::strtod(text.c_str(), nullptr) : -1;
-  if (!decimal || !(value >= 0 && value <= kHundred)) {
+  if (!decimal || value < 0 || value > kHundred) {
     throw UsageError("--" + name + ": expected a percentage from 0 to 100, got " + quoted(text));
   }
   return value;

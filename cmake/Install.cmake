@@ -47,20 +47,23 @@ lightsensor_pc_dir(LIGHTSENSOR_PC_LIBDIR "${CMAKE_INSTALL_LIBDIR}")
 lightsensor_pc_dir(LIGHTSENSOR_PC_INCLUDEDIR "${CMAKE_INSTALL_INCLUDEDIR}")
 
 # The prefix is only known when installing (cmake --install --prefix, or
-# cpack's /usr), so it is filled in then, in a second pass over the file.
-# Each DESTDIR and prefix gets its own copy: cpack and a staged install of
-# the same build tree may run at the same time.
+# the packages' /usr), so the file is written then, in one pass straight
+# into its place. Nothing is written to the build tree: cpack and a staged
+# install of the same tree may run at the same time.
 if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
   set(LIGHTSENSOR_PC_DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
 else()
   set(LIGHTSENSOR_PC_DESTINATION "\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig")
 endif()
-set(LIGHTSENSOR_PC_PREFIX "@CMAKE_INSTALL_PREFIX@")
-configure_file(${CMAKE_CURRENT_LIST_DIR}/lightsensor.pc.in
-  ${PROJECT_BINARY_DIR}/pkgconfig/lightsensor.pc.in @ONLY)
 install(CODE "
-  string(MD5 lightsensor_pc_key \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
-  set(lightsensor_pc \"${PROJECT_BINARY_DIR}/pkgconfig/\${lightsensor_pc_key}/lightsensor.pc\")
-  configure_file(\"${PROJECT_BINARY_DIR}/pkgconfig/lightsensor.pc.in\" \"\${lightsensor_pc}\" @ONLY)
-  file(INSTALL DESTINATION \"${LIGHTSENSOR_PC_DESTINATION}\" TYPE FILE FILES \"\${lightsensor_pc}\")
+  set(LIGHTSENSOR_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+  set(LIGHTSENSOR_PC_LIBDIR [[${LIGHTSENSOR_PC_LIBDIR}]])
+  set(LIGHTSENSOR_PC_INCLUDEDIR [[${LIGHTSENSOR_PC_INCLUDEDIR}]])
+  set(PROJECT_DESCRIPTION [[${PROJECT_DESCRIPTION}]])
+  set(PROJECT_VERSION [[${PROJECT_VERSION}]])
+  set(lightsensor_pc \"${LIGHTSENSOR_PC_DESTINATION}/lightsensor.pc\")
+  message(STATUS \"Installing: \$ENV{DESTDIR}\${lightsensor_pc}\")
+  configure_file([[${CMAKE_CURRENT_LIST_DIR}/lightsensor.pc.in]]
+    \"\$ENV{DESTDIR}\${lightsensor_pc}\" @ONLY NO_SOURCE_PERMISSIONS)
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${lightsensor_pc}\")
 " COMPONENT liblightsensor-dev)

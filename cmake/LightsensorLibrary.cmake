@@ -19,4 +19,9 @@ function(lightsensor_add_library target)
     POSITION_INDEPENDENT_CODE ON
     LINKER_LANGUAGE C)           # link like C: no libstdc++, no libgcc_s
   lightsensor_apply_library_flags(${target})
+  # The static checks take the module's flags from the compile database:
+  # the shipped library's, once, not again for each twin.
+  if(NOT target STREQUAL "lightsensor")
+    set_target_properties(${target} PROPERTIES EXPORT_COMPILE_COMMANDS OFF)
+  endif()
 endfunction()

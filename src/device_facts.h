@@ -119,6 +119,36 @@ inline bool read_sample(int fd, int& value) {
   return true;
 }
 
+// How a reading ended.
+enum class Settling {
+  kSettled,       // a stable pair: the value is the later sample
+  kNotAnswering,  // the first sample unusable, or two in a row
+  kNoStablePair,  // kSampleLimit samples without a stable pair
+};
+
+// A reading: takes samples through take_sample() (a sample, or kNoSample
+// for an unusable one) until two consecutive ones settle, the sensor stops
+// answering or kSampleLimit samples are taken. Each sample goes to the
+// caller as it is taken, so a caller can see every one. Sets value only
+// when the reading settles.
+template <typename TakeSample>
+inline Settling settle(TakeSample take_sample, int& value) {
+  // The first sample has no predecessor, so it can never settle a reading.
+  int previous = kNoSample;
+  for (int taken = 1; taken <= kSampleLimit; ++taken) {
+    const int current = take_sample();
+    if (previous == kNoSample && current == kNoSample) {
+      return Settling::kNotAnswering;  // no point going on
+    }
+    if (is_stable(previous, current)) {
+      value = current;
+      return Settling::kSettled;
+    }
+    previous = current;
+  }
+  return Settling::kNoStablePair;
+}
+
 // --- The green status LED, consulted only for full-scale samples ------------
 
 constexpr char kLedBrightnessPath[] = "/sys/devices/platform/leds/leds/status:green/brightness";

@@ -1,8 +1,9 @@
 # SPDX-License-Identifier: MIT
 # shellcheck shell=sh
 # Sourced by the case scripts that run programs inside lightsensor-sim: a
-# scratch directory for one case, and the two ways a case ends early.
-# Sets: work (removed on exit). Uses: SIM, CI.
+# scratch directory for one case, the two ways a case ends early, and
+# running a command in the simulator and checking how it ended.
+# Sets: work (removed on exit), status. Uses: SIM, CI.
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -32,4 +33,32 @@ require_simulator() {
   [ "${CI:-}" != true ] || fail "under CI these tests must run: $why"
   printf 'SKIP: %s\n' "$why"
   exit 77
+}
+
+# Guards every run in the simulator: a program that never ends fails its
+# case instead of holding up the suite.
+sim_limit=60
+
+# sim [OPTION]... -- COMMAND...: COMMAND in the simulator with stdin from
+# /dev/null; stdout in out, stderr in err, the library's log and the
+# simulator's trace in log, the exit status in $status.
+sim() {
+  status=0
+  timeout "$sim_limit" "$SIM" --trace --log "$work/log" "$@" </dev/null >"$work/out" \
+    2>"$work/err" || status=$?
+}
+
+# sim_row OPTIONS COMMAND...: sim OPTIONS -- COMMAND..., for tables whose
+# OPTIONS field holds blank-separated words (the scripts run with set -f:
+# never globbed).
+sim_row() {
+  row_options=$1
+  shift
+  # shellcheck disable=SC2086 # the field holds several options
+  sim $row_options -- "$@"
+}
+
+# expect_status STATUS [CONTEXT]: the last run ended with STATUS.
+expect_status() {
+  [ "$status" -eq "$1" ] || fail "${2:+$2: }expected exit status $1, got $status"
 }

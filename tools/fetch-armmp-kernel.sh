@@ -21,9 +21,11 @@
 #     <release>/     vmlinuz, i2c-dev.ko, packages (name version lines),
 #                    usr/src/linux-headers-*, usr/lib/linux-kbuild-*
 #
-#   tools/fetch-armmp-kernel.sh [--refresh]
+#   tools/fetch-armmp-kernel.sh [--refresh | --cache-dir]
 #
 # Cached releases are used as they are; --refresh looks for newer ones.
+# --cache-dir prints the cache's path and does nothing else: the kernel
+# tests' CMake takes it from there.
 # Runs as any user who can write the cache.
 set -eu
 
@@ -39,8 +41,12 @@ kernels="
 refresh=no
 case "${1:-}" in
   --refresh) refresh=yes ;;
+  --cache-dir)
+    echo "$cache"
+    exit 0
+    ;;
   "") ;;
-  *) echo "usage: $0 [--refresh]" >&2; exit 2 ;;
+  *) echo "usage: $0 [--refresh | --cache-dir]" >&2; exit 2 ;;
 esac
 
 fail() {

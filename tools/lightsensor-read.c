@@ -3,10 +3,11 @@
  *
  * Exit status 0 with the raw count on stdout; 1 with a reason on stderr
  * when the library returns -1 (the library's own log message says more);
- * 3 with "write error: <reason>" on stderr when the count could not be
- * written (stdout full or closed), as a reading nobody received is no
- * success. A pipe whose reader has gone ends it by SIGPIPE, quietly, as any
- * program in a pipeline; only with SIGPIPE ignored is that a write error. */
+ * 3 with "lightsensor-read: write error: <reason>" on stderr when the
+ * count could not be written (stdout full or closed), as a reading nobody
+ * received is no success. A pipe whose reader has gone ends it by SIGPIPE,
+ * quietly, as any program in a pipeline (141 in the shell); only with
+ * SIGPIPE ignored is that a write error. */
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>

@@ -3,9 +3,9 @@
 # Integration cases: the library and the lightsensor tool on a simulated
 # device, through the kernel's real directory listing, open, read and lseek.
 #
-#   sim-cases.sh CASE
+#   sim-cases.sh CASE     runs the function case_CASE
 #
-# Environment: SIM (lightsensor-sim), PROBE (sim-probe), CLI (lightsensor),
+# Environment: SIM (lightsensor-sim), PROBE (tests/probe), CLI (lightsensor),
 # RUN (runs a target program: PROBE and CLI go through it, under the
 # emulator in a cross build), SIM_SANITIZED (1: the simulator is built with
 # the sanitizers), CI.
@@ -21,35 +21,16 @@ case_name=$1
 driver_dir=/sys/bus/i2c/drivers/isl29033
 ident='probe\[[0-9]+\]'
 
-# sim [OPTION]... -- COMMAND...: stdout in out, stderr in err, log and trace
-# in log, the exit status in $status.
-sim() {
-  status=0
-  "$SIM" --trace --log "$work/log" "$@" >"$work/out" 2>"$work/err" || status=$?
-}
-
 probe() { sim "$@"; }
 
-# For tables whose fields hold blank-separated words (set -f: never globbed):
-# sim_row OPTIONS COMMAND...   sim OPTIONS -- COMMAND...
-# sim_words OPTIONS TARGET ARGS  sim OPTIONS -- "$RUN" TARGET ARGS
-sim_row() {
-  row_options=$1
-  shift
-  # shellcheck disable=SC2086 # the field holds several options
-  sim $row_options -- "$@"
-}
-
+# sim_words OPTIONS TARGET ARGS: sim OPTIONS -- "$RUN" TARGET ARGS, for
+# tables whose fields hold blank-separated words.
 sim_words() {
   row_options=$1
   row_target=$2
   row_args=$3
   # shellcheck disable=SC2086 # each field holds several words
   sim $row_options -- "$RUN" "$row_target" $row_args
-}
-
-expect_status() {
-  [ "$status" -eq "$1" ] || fail "expected exit status $1, got $status"
 }
 
 expect_out() {
@@ -71,7 +52,7 @@ expect_reads() {
 
 # --- the simulator itself --------------------------------------------------
 
-simulator_keeps_its_mounts_private() {
+case_simulator_keeps_its_mounts_private() {
   had_driver=no
   [ ! -e "$driver_dir" ] || had_driver=yes
   # shellcheck disable=SC2016 # expanded by the inner shell
@@ -92,7 +73,7 @@ simulator_keeps_its_mounts_private() {
   wait "$running" || fail "the simulated command failed"
 }
 
-simulator_passes_the_exit_status() {
+case_simulator_passes_the_exit_status() {
   while IFS='|' read -r expected command; do
     sim -- sh -c "$command"
     expect_status "$expected"
@@ -122,7 +103,7 @@ expect_one_line_error() {
 
 # One grammar: --opt VALUE and --opt=VALUE for options with a value, neither
 # for flags, decimal numbers only; each rejection is exit 125 and one line.
-bad_options_are_refused_with_one_line() {
+case_bad_options_are_refused_with_one_line() {
   long_name=$(printf '%0256d' 0)
   while IFS='|' read -r options message; do
     sim_row "$options" true
@@ -198,7 +179,7 @@ CASES
   expect_out "read -1" "read 12"
 }
 
-scenario_files_are_checked() {
+case_scenario_files_are_checked() {
   mkdir "$work/scn" "$work/scn/sub"
   echo 'scenario self.scn' >"$work/scn/self.scn"
   echo 'scenario b.scn' >"$work/scn/a.scn"
@@ -338,7 +319,7 @@ expect_all_gone() {
 # (an ARM program in a cross build), which decides the end; one that does
 # not catch it ends of it. env resets the INT and QUIT that a background
 # job of a shell ignores (and the simulator leaves ignored then).
-signals_are_passed_on_to_the_command() {
+case_signals_are_passed_on_to_the_command() {
   for signal in HUP INT QUIT TERM; do
     rm -f "$work/out"
     env --default-signal=INT,QUIT "$SIM" --log "$work/log" -- "$RUN" "$PROBE" await-signal \
@@ -371,7 +352,7 @@ CASES
 
 # However the simulator ends, COMMAND and all it started end with it, and
 # so does all it held, while another simulator runs beside it.
-killed_simulator_leaves_nothing_behind() {
+case_killed_simulator_leaves_nothing_behind() {
   # shellcheck disable=SC2016 # expanded by the inner shell
   "$SIM" --log "$work/bystander-log" -- sh -c 'touch "$1" && exec sleep 120' sh "$work/bystander" &
   bystander=$!
@@ -461,16 +442,23 @@ copy_target_into() {
     done
 }
 
+# in_a_mount_namespace PART WHERE: this script's PART (see its end) in a
+# mount namespace of its own; the case fails with PART's output, saying
+# WHERE, unless PART passes.
+in_a_mount_namespace() {
+  status=0
+  unshare --mount sh "$0" "$1" >"$work/out" 2>"$work/err" || status=$?
+  [ "$status" -eq 0 ] || fail "$2 (exit $status): $(cat "$work/out" "$work/err")"
+}
+
 # A plain chroot into a directory, as image build systems use: the tree is a
 # directory of a larger mount that is shared (as on a systemd machine), with
 # proc, sysfs and a /dev mounted into it. The test's own mount namespace
 # stands for the host; anything the simulator mounted there by mistake
 # would show in it.
-runs_in_a_chroot_whose_root_is_no_mount_point() {
+case_runs_in_a_chroot_whose_root_is_no_mount_point() {
   [ "$(id -u)" -eq 0 ] || skip "a chroot needs root"
-  status=0
-  unshare --mount sh "$0" in_a_chroot >"$work/out" 2>"$work/err" || status=$?
-  [ "$status" -eq 0 ] || fail "in the chroot (exit $status): $(cat "$work/out" "$work/err")"
+  in_a_mount_namespace in_a_chroot "in the chroot"
 }
 
 in_a_chroot() {
@@ -529,7 +517,7 @@ in_a_chroot() {
 
 # --- readings ----------------------------------------------------------------
 
-steady_value_is_the_reading() {
+case_steady_value_is_the_reading() {
   for value in 0 100 65534; do
     probe --value "$value" -- "$RUN" "$PROBE" read read
     expect_out "read $value" "read $value"
@@ -540,7 +528,7 @@ steady_value_is_the_reading() {
   done
 }
 
-noise_within_the_window_settles() {
+case_noise_within_the_window_settles() {
   probe --value 1000 --noise 0.5 --seed 3 -- "$RUN" "$PROBE" read read read read read
   [ "$(wc -l <"$work/out")" -eq 5 ] || fail "expected 5 readings"
   while read -r step value; do
@@ -551,14 +539,14 @@ noise_within_the_window_settles() {
   expect_log 0 'Did not get a stable value'
 }
 
-flicker_gives_minus_one_and_the_warning() {
+case_flicker_gives_minus_one_and_the_warning() {
   probe --flicker 300:600 -- "$RUN" "$PROBE" read
   expect_out "read -1"
   expect_reads 20
   expect_log 1 "^local0\\.warning $ident: Did not get a stable value from the light sensor$"
 }
 
-full_scale_follows_the_led() {
+case_full_scale_follows_the_led() {
   probe --value 65535 --led 255 -- "$RUN" "$PROBE" read led=0 read led=254 read led=255 read
   expect_out "read -1" "led ok" "read 65535" "led ok" "read 65535" "led ok" "read -1"
   # A rejected full-scale first sample ends the reading at once, unlogged.
@@ -566,7 +554,7 @@ full_scale_follows_the_led() {
   expect_log 0 "$ident"
 }
 
-read_failures_end_or_delay_a_reading() {
+case_read_failures_end_or_delay_a_reading() {
   while IFS='|' read -r failing expected reads; do
     probe --value 400 --fail-reads "$failing" -- "$RUN" "$PROBE" read
     expect_out "read $expected"
@@ -579,7 +567,7 @@ read_failures_end_or_delay_a_reading() {
 CASES
 }
 
-soak_through_the_kernel() {
+case_soak_through_the_kernel() {
   # Without --trace: the simulator would log every one of the reads.
   status=0
   "$SIM" --log "$work/log" --value 400 -- "$RUN" "$PROBE" soak=20000 >"$work/out" 2>"$work/err" ||
@@ -591,13 +579,13 @@ soak_through_the_kernel() {
 
 # --- discovery ---------------------------------------------------------------
 
-no_driver_logs_err_under_the_host_identity() {
+case_no_driver_logs_err_under_the_host_identity() {
   probe --no-driver -- "$RUN" "$PROBE" read read
   expect_out "read -1" "read -1"
   expect_log 2 "^local0\\.err $ident: Failed to open '$driver_dir\$"
 }
 
-fallback_holds_until_teardown() {
+case_fallback_holds_until_teardown() {
   probe --no-link -- "$RUN" "$PROBE" read bind=1-0044 read teardown read
   expect_out "read -1" "bind ok" "read -1" "teardown 0" "read 400"
   # Listing and fallback open, nothing while open, a listing after teardown.
@@ -606,13 +594,13 @@ fallback_holds_until_teardown() {
   expect_log 0 "$ident"
 }
 
-link_without_data_raw_logs_the_failed_open() {
+case_link_without_data_raw_logs_the_failed_open() {
   probe --no-data-raw -- "$RUN" "$PROBE" read read
   expect_out "read -1" "read -1"
   expect_log 2 "^local0\\.err $ident: Failed to open '$driver_dir/1-0044/data_raw\$"
 }
 
-link_name_length_limit() {
+case_link_name_length_limit() {
   # 24 characters give a 63-character path: the longest that fits.
   probe --device 1-0044-ambient-light-lef -- "$RUN" "$PROBE" read
   expect_out "read 400"
@@ -624,7 +612,7 @@ link_name_length_limit() {
 
 # --- listing and reading like the device's kernel --------------------------
 
-modular_scenario_reads_the_sensor() {
+case_modular_scenario_reads_the_sensor() {
   sim --scenario modular -- "$RUN" "$CLI" read
   expect_status 0
   expect_out 400
@@ -636,7 +624,7 @@ modular_scenario_reads_the_sensor() {
 }
 
 # ls -f lists in the order readdir gives, "." and ".." included.
-listing_follows_the_kernel_order() {
+case_listing_follows_the_kernel_order() {
   while IFS='|' read -r options expected; do
     sim_row "$options" ls -f "$driver_dir"
     expect_status 0
@@ -664,7 +652,7 @@ CASES
 # Through the probe (an ARM program in a cross build): each directory
 # lists "." at offset 1, then ascending offsets up to 2^31-1, with the
 # kernel's types.
-listing_offsets_and_types_are_the_kernels() {
+case_listing_offsets_and_types_are_the_kernels() {
   dirs="$driver_dir /sys/module/isl29033 /sys/module/isl29033/drivers
     /sys/devices/platform/i2c-sim/i2c-2/2-0044 /sys/devices/platform/leds/leds/status:green"
   steps=
@@ -689,7 +677,7 @@ listing_offsets_and_types_are_the_kernels() {
 
 # A read at offset 0, or anywhere but where the last read stopped, produces
 # the text; a read where the last stopped goes on in it.
-reads_produce_and_continue_like_sysfs() {
+case_reads_produce_and_continue_like_sysfs() {
   raw=$driver_dir/1-0044/data_raw
   while IFS='|' read -r options steps expected reads; do
     sim_words "$options" "$PROBE" "open=$raw $steps"
@@ -712,7 +700,7 @@ CASES
   expect_reads 1
 }
 
-unbound_device_fails_open_descriptors_and_opens() {
+case_unbound_device_fails_open_descriptors_and_opens() {
   raw=$driver_dir/1-0044/data_raw
   probe --value 400 -- "$RUN" "$PROBE" "open=$raw" read=5 unbind=1-0044 seek=0 read=5 \
     "open=$raw" bind=1-0044 close "open=$raw" read=5
@@ -725,7 +713,7 @@ unbound_device_fails_open_descriptors_and_opens() {
   expect_log 2 '^sim: read of data_raw after an unbind fails \(ENODEV\)$'
 }
 
-device_bound_mid_run_under_modular_is_found_after_teardown() {
+case_device_bound_mid_run_under_modular_is_found_after_teardown() {
   probe --scenario modular --no-link -- "$RUN" "$PROBE" read bind=2-0044 read teardown read
   expect_status 0
   expect_out "read -1" "bind ok" "read -1" "teardown 0" "read 400"
@@ -737,7 +725,7 @@ device_bound_mid_run_under_modular_is_found_after_teardown() {
 
 # While a shell binds and unbinds the device as fast as it can, opening the
 # path fails only with ENOENT and reading only with ENODEV.
-bind_churn_fails_only_as_the_kernel_does() {
+case_bind_churn_fails_only_as_the_kernel_does() {
   # shellcheck disable=SC2016 # expanded by the inner shell
   sim -- sh -c '
     while :; do
@@ -752,7 +740,7 @@ bind_churn_fails_only_as_the_kernel_does() {
   [ "$(grep -c '^sim: unbound' "$work/log")" -gt 1 ] || fail "the device was not unbound during the run"
 }
 
-led_brightness_is_parsed_like_the_kernel() {
+case_led_brightness_is_parsed_like_the_kernel() {
   led=/sys/devices/platform/leds/leds/status:green/brightness
   while IFS='|' read -r options text result brightness; do
     sim_row "$options" "$RUN" "$PROBE" "led=$text" "cat=$led"
@@ -785,88 +773,6 @@ CASES
 
 # --- the lightsensor tool ----------------------------------------------------
 
-cli_read_exit_codes_and_json() {
-  while IFS='|' read -r scenario args expected_status expected_out; do
-    sim_words "$scenario" "$CLI" "$args"
-    expect_status "$expected_status"
-    if [ -n "$expected_out" ]; then
-      expect_out "$expected_out"
-    else
-      [ ! -s "$work/out" ] || fail "expected no output"
-    fi
-  done <<'CASES'
---value 400|read|0|400
---value 400|--json read|0|{"raw":400,"full_scale":false}
---scenario saturated|read --json|0|{"raw":65535,"full_scale":true}
---scenario unplugged|read|1|
---scenario unplugged|--json read|1|{"raw":null,"error":"no settled reading: no device is bound to the isl29033 driver"}
-CASES
-  sim --scenario no-driver -- "$RUN" "$CLI" read
-  [ "$(wc -l <"$work/err")" -eq 1 ] || fail "expected a one-line reason"
-  grep -q "driver directory $driver_dir does not exist" "$work/err" || fail "the reason is not named"
-}
-
-cli_usage_errors_exit_2() {
-  while IFS='|' read -r args; do
-    status=0
-    # shellcheck disable=SC2086 # the field holds several arguments
-    "$RUN" "$CLI" $args >"$work/out" 2>"$work/err" || status=$?
-    expect_status 2
-    [ "$(wc -l <"$work/err")" -eq 1 ] || fail "'$args': expected a one-line message"
-    [ ! -s "$work/out" ] || fail "'$args': expected nothing on stdout"
-  done <<'CASES'
-
-frob
-read --bogus
-read extra
-watch --interval 5
-watch --interval
-watch --count 0
-doctor --count 3
-CASES
-  status=0
-  "$RUN" "$CLI" --version >"$work/out" 2>"$work/err" || status=$?
-  expect_status 0
-  grep -qE '^lightsensor [0-9]+\.[0-9]+\.[0-9]+$' "$work/out" || fail "bad --version output"
-}
-
-cli_watch_lines_and_summary() {
-  time='[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}[+-][0-9]{4}'
-  sim --value 400 --fail-reads 1 -- "$RUN" "$CLI" watch --interval 100 --count 3
-  expect_status 0
-  [ "$(grep -cE "^$time -1 \\(no settled reading\\)\$" "$work/out")" -eq 1 ] || fail "expected one failed reading"
-  [ "$(grep -cE "^$time 400\$" "$work/out")" -eq 2 ] || fail "expected two readings of 400"
-  [ "$(tail -n 1 "$work/out")" = "readings 2, failures 1, min 400, median 400, max 400" ] || fail "bad summary"
-
-  sim --flicker 300:600 -- "$RUN" "$CLI" --json watch --interval 100 --count 2
-  expect_status 1
-  [ "$(grep -cE "^\\{\"time\":\"$time\",\"raw\":null\\}\$" "$work/out")" -eq 2 ] || fail "expected two JSON readings"
-  [ "$(tail -n 1 "$work/out")" = '{"summary":{"readings":0,"failures":2,"min":null,"median":null,"max":null,"full_scale_readings":0}}' ] ||
-    fail "bad JSON summary"
-}
-
-cli_doctor_names_each_failure() {
-  while IFS='|' read -r scenario expected_status problem; do
-    sim_words "$scenario" "$CLI" "--json doctor"
-    expect_status "$expected_status"
-    grep -qE -- "\"problem\":$problem" "$work/out" || fail "$scenario: problem is not $problem"
-  done <<'CASES'
---scenario daylight|0|null
---scenario saturated|0|null
---scenario unplugged|1|"no device is bound to the isl29033 driver"
---scenario no-driver|1|"the driver directory /sys/bus/i2c/drivers/isl29033 does not exist"
---scenario broken-link|1|"cannot open /sys/bus/i2c/drivers/isl29033/1-0044/data_raw \(No such file or directory\)"
---scenario long-name|1|"the device link name '1-0044-ambient-light-left' is too long for the library \(25 characters, at most 24\)"
---scenario glare|1|"the sensor is at full scale and the status LED is at 255"
---scenario flicker|1|"the samples did not settle"
---fail-rate 100|1|"reading /sys/bus/i2c/drivers/isl29033/1-0044/data_raw fails \(Input/output error\)"
-CASES
-  sim --value 400 -- "$RUN" "$CLI" doctor
-  expect_status 0
-  grep -qE '^  1-0044 +link -> .*<- the library takes this one$' "$work/out" || fail "the device link is not shown"
-  grep -qE '^verdict +readings work$' "$work/out" || fail "no verdict"
-}
-
 # --- other users -------------------------------------------------------------
 
 led_dir=/sys/devices/platform/leds/leds/status:green
@@ -885,7 +791,7 @@ as_user() {
 # Every user of the namespace sees the tree with the modes and owners sysfs
 # gives, the kernel holds each to them, and chmod and chown change them; the
 # library run by another user reads, or fails to open, accordingly.
-other_users_use_the_tree_as_on_sysfs() {
+case_other_users_use_the_tree_as_on_sysfs() {
   [ "$(id -u)" -eq 0 ] || skip "only root's simulator has other users in its namespace"
   device_dir=/sys/devices/platform/i2c-sim/i2c-1/1-0044
   raw=$driver_dir/1-0044/data_raw
@@ -936,7 +842,7 @@ CASES
 
 # No entry is made, removed or renamed: EPERM, and EACCES for an open that
 # would create a file, as sysfs refuses them (to root too).
-entries_are_not_made_removed_or_renamed() {
+case_entries_are_not_made_removed_or_renamed() {
   while IFS='|' read -r command message; do
     sim -- env LC_ALL=C sh -c "$command"
     [ "$status" -ne 0 ] || fail "'$command' succeeded"
@@ -963,7 +869,7 @@ CASES
 # name) reach the log and stderr with control bytes and bytes that are no
 # UTF-8 shown as \xNN; printable UTF-8 stays. Both fields are printf
 # formats (\ooo octal; \\n is the probe's newline).
-untrusted_bytes_are_shown_escaped() {
+case_untrusted_bytes_are_shown_escaped() {
   while IFS='|' read -r sent shown; do
     # shellcheck disable=SC2059 # the fields are formats
     probe -- "$RUN" "$PROBE" "log=$(printf "$sent")"
@@ -997,7 +903,7 @@ CASES
 # What the simulator writes must arrive: --check's line and the log. A
 # standard descriptor closed at the start is taken by /dev/null, never by
 # the FUSE device or the log socket, and fails for COMMAND as a closed one.
-simulator_output_is_checked_and_closed_descriptors_stay_closed() {
+case_simulator_output_is_checked_and_closed_descriptors_stay_closed() {
   while IFS='|' read -r redirect options message; do
     status=0
     # shellcheck disable=SC2086 # the fields hold several words
@@ -1090,7 +996,7 @@ CASES
 
 # Each refusal for want of descriptors or processes is one line that
 # names the step and the errno that stopped it.
-resource_limits_are_refused_with_the_step_and_errno() {
+case_resource_limits_are_refused_with_the_step_and_errno() {
   # A sanitized simulator's checks test memory through a pipe of their own
   # and, with no descriptor left, report errors that are none: descriptor
   # limits are held to the builds that ship.
@@ -1148,11 +1054,9 @@ build_tree() {
 
 # "Cannot run here" (77) names what is missing, and is said only when no
 # way is left: root without CAP_SYS_ADMIN takes an ordinary user's way.
-cannot_run_here_names_the_cause() {
+case_cannot_run_here_names_the_cause() {
   [ "$(id -u)" -eq 0 ] || skip "chroot trees need root"
-  status=0
-  unshare --mount sh "$0" in_trees_that_lack_something >"$work/out" 2>"$work/err" || status=$?
-  [ "$status" -eq 0 ] || fail "in the trees (exit $status): $(cat "$work/out" "$work/err")"
+  in_a_mount_namespace in_trees_that_lack_something "in the trees"
   # Root without CAP_SYS_ADMIN: the user namespace's way, where there is
   # one (not in a chroot, for one).
   no_sys_admin="setpriv --inh-caps=-sys_admin --bounding-set=-sys_admin"
@@ -1252,7 +1156,7 @@ ppid_of() { sed 's/.*) . \([0-9]*\) .*/\1/' "/proc/$1/stat" 2>/dev/null; }
 # leader alone) ends the simulator and all it started, whether COMMAND
 # takes SIGHUP or ignores it and whoever leads the session; COMMAND's
 # children include one in a session of its own and one ignoring SIGHUP.
-terminal_hangup_ends_the_simulator_and_all_it_started() {
+case_terminal_hangup_ends_the_simulator_and_all_it_started() {
   cat >"$work/takes-hup.sh" <<'JOB'
 sleep 31 &
 setsid sleep 33 &
@@ -1292,7 +1196,7 @@ CASES
 
 # Ctrl-C and Ctrl-\ on the terminal reach COMMAND, also where it left the
 # terminal's process group for a session of its own.
-terminal_keys_reach_the_command_however_it_was_started() {
+case_terminal_keys_reach_the_command_however_it_was_started() {
   while IFS='|' read -r how key signal command; do
     # shellcheck disable=SC2086 # the field holds several words
     on_a_pty "$how" $command "$RUN" "$PROBE" await-signal
@@ -1313,9 +1217,13 @@ CASES
 }
 
 case "$case_name" in
-  cli_usage_errors_exit_2 | runs_in_a_chroot_whose_root_is_no_mount_point) ;;
+  runs_in_a_chroot_whose_root_is_no_mount_point) ;;
   in_trees_that_lack_something) ;;
   *) require_simulator ;;
 esac
-"$case_name"
+case "$case_name" in
+  # The parts two cases run again in a mount namespace of their own.
+  in_a_chroot | in_trees_that_lack_something) "$case_name" ;;
+  *) "case_$case_name" ;;
+esac
 echo "PASS: $case_name"

@@ -3,8 +3,9 @@
 // under QEMU. It mounts the kernel's filesystems, serves /dev/log,
 // loads i2c-dev and the project's testbed module (emulated I2C buses with
 // the light sensor, its isl29033 driver and the status LED), runs every
-// case against the real sysfs through the ARM liblightsensor.so, its probe
-// hosts and the lightsensor tool, reports on the console and powers off.
+// case against the real sysfs through the ARM liblightsensor.so, its hosts
+// probe and probe-plain (tests/probe) and the lightsensor tool, reports on
+// the console and powers off.
 //
 // Its arguments (after "--" on the kernel's command line) say what the cases
 // must find on this kernel, as measured:
@@ -533,8 +534,8 @@ struct Host {
 };
 
 constexpr Host kHosts[] = {
-    {"/bin/kernel-probe", "probe", LOG_LOCAL0, true},
-    {"/bin/kernel-probe-plain", "kernel-probe-plain", LOG_USER, false},
+    {"/bin/probe", "probe", LOG_LOCAL0, true},
+    {"/bin/probe-plain", "probe-plain", LOG_USER, false},
 };
 
 Run probe(const Host& host, std::vector<std::string> steps) {
@@ -978,32 +979,33 @@ struct CaseEntry {
   void (*body)(Case&);
 };
 
+constexpr CaseEntry case_entry(const char* name, void (*body)(Case&)) {
+  return {name, body};
+}
+
+// Every case, in the order they run. tests/kernel/CMakeLists.txt reads the
+// names off the KERNEL_CASE rows for the tests that check the console, so
+// a case is its function and its row here; the compiler refuses either
+// without the other.
+#define KERNEL_CASE(name) case_entry(#name, name)
 const CaseEntry kCases[] = {
-    {"no_driver_logs_the_failed_open_at_err", no_driver_logs_the_failed_open_at_err},
-    {"steady_value_one_text_per_sample_through_one_descriptor",
-     steady_value_one_text_per_sample_through_one_descriptor},
-    {"full_scale_rejected_at_led_255_accepted_at_led_0",
-     full_scale_rejected_at_led_255_accepted_at_led_0},
-    {"flicker_gives_minus_one_and_the_warning_under_the_hosts_identity",
-     flicker_gives_minus_one_and_the_warning_under_the_hosts_identity},
-    {"modular_driver_device_listed_after_module_is_read",
-     modular_driver_device_listed_after_module_is_read},
-    {"builtin_driver_without_module_link_is_read", builtin_driver_without_module_link_is_read},
-    {"first_of_two_device_links_in_listing_order_is_read",
-     first_of_two_device_links_in_listing_order_is_read},
-    {"unbound_gives_minus_one_unlogged_until_teardown_then_rebound_is_found",
-     unbound_gives_minus_one_unlogged_until_teardown_then_rebound_is_found},
-    {"device_removed_while_open_gives_minus_one_then_is_found_again",
-     device_removed_while_open_gives_minus_one_then_is_found_again},
-    {"cli_read_json_gives_the_reading_of_a_bound_device",
-     cli_read_json_gives_the_reading_of_a_bound_device},
-    {"cli_read_json_names_an_unbound_device", cli_read_json_names_an_unbound_device},
-    {"cli_doctor_takes_the_device_link_not_module", cli_doctor_takes_the_device_link_not_module},
-    {"cli_doctor_names_an_unbound_device", cli_doctor_names_an_unbound_device},
-    {"gone_device_fails_reads_with_enodev_and_seeks_as_this_kernel_does",
-     gone_device_fails_reads_with_enodev_and_seeks_as_this_kernel_does},
-    {"driver_directory_listings_recorded", driver_directory_listings_recorded},
+    KERNEL_CASE(no_driver_logs_the_failed_open_at_err),
+    KERNEL_CASE(steady_value_one_text_per_sample_through_one_descriptor),
+    KERNEL_CASE(full_scale_rejected_at_led_255_accepted_at_led_0),
+    KERNEL_CASE(flicker_gives_minus_one_and_the_warning_under_the_hosts_identity),
+    KERNEL_CASE(modular_driver_device_listed_after_module_is_read),
+    KERNEL_CASE(builtin_driver_without_module_link_is_read),
+    KERNEL_CASE(first_of_two_device_links_in_listing_order_is_read),
+    KERNEL_CASE(unbound_gives_minus_one_unlogged_until_teardown_then_rebound_is_found),
+    KERNEL_CASE(device_removed_while_open_gives_minus_one_then_is_found_again),
+    KERNEL_CASE(cli_read_json_gives_the_reading_of_a_bound_device),
+    KERNEL_CASE(cli_read_json_names_an_unbound_device),
+    KERNEL_CASE(cli_doctor_takes_the_device_link_not_module),
+    KERNEL_CASE(cli_doctor_names_an_unbound_device),
+    KERNEL_CASE(gone_device_fails_reads_with_enodev_and_seeks_as_this_kernel_does),
+    KERNEL_CASE(driver_directory_listings_recorded),
 };
+#undef KERNEL_CASE
 
 // --- the system -------------------------------------------------------------
 

@@ -7,9 +7,9 @@
 #       build machine, with the program run on a steady sensor simulated by
 #       lightsensor-sim (exit 77 = skipped: no strace, or no namespaces or
 #       FUSE here; under CI=true that fails instead)
-#   footprint.sh sizes LIBRARY PROBE_OBJECTS READELF OBJCOPY STRIP NM
+#   footprint.sh sizes LIBRARY DEBUG_LIBRARY DEBUG_OBJECTS READELF OBJCOPY STRIP NM
 #       size of the stripped library and its .text, the largest stack frame
-#       (from the -fstack-usage files next to the probe's objects), and what
+#       (from the -fstack-usage files next to the debug twin's objects), and what
 #       the library imports
 set -eu
 
@@ -89,7 +89,7 @@ calls() {
 }
 
 sizes() {
-  library=$1 probe=$2 probe_objects=$3 readelf=$4 objcopy=$5 strip=$6 nm=$7
+  library=$1 debug=$2 debug_objects=$3 readelf=$4 objcopy=$5 strip=$6 nm=$7
   work=$(mktemp -d)
   trap 'rm -rf "$work"' EXIT
 
@@ -101,14 +101,14 @@ sizes() {
   text=$(printf '%d' "0x$text_hex")
   figure ".text, bytes" "$text" "<= $max_text_bytes" "$(holds "$text" -le $max_text_bytes)"
 
-  # The stack figures come from the probe build; they hold for the shipped
-  # library only because the probe's code is the same, byte for byte.
+  # The stack figures come from the debug twin; they hold for the shipped
+  # library only because the twin's code is the same, byte for byte.
   "$objcopy" -O binary --only-section=.text "$library" "$work/shipped.text"
-  "$objcopy" -O binary --only-section=.text "$probe" "$work/probe.text"
-  cmp -s "$work/shipped.text" "$work/probe.text" ||
-    { echo "footprint: $probe has other code than $library; stack figures would not apply" >&2; exit 1; }
-  frames=$(for object in $probe_objects; do cat "${object%.o}.su"; done)
-  [ -n "$frames" ] || { echo "footprint: no -fstack-usage output next to $probe_objects" >&2; exit 1; }
+  "$objcopy" -O binary --only-section=.text "$debug" "$work/debug.text"
+  cmp -s "$work/shipped.text" "$work/debug.text" ||
+    { echo "footprint: $debug has other code than $library; stack figures would not apply" >&2; exit 1; }
+  frames=$(for object in $debug_objects; do cat "${object%.o}.su"; done)
+  [ -n "$frames" ] || { echo "footprint: no -fstack-usage output next to $debug_objects" >&2; exit 1; }
   largest=$(echo "$frames" | awk -F'\t' '$2 > max {max = $2} END {print max + 0}')
   unbounded=$(echo "$frames" | awk -F'\t' '$3 != "static"' | wc -l)
   figure "largest stack frame, bytes" "$largest" "<= $max_frame_bytes" \

@@ -3,7 +3,8 @@
 // (what the library logged could not be caught; the device appeared between
 // the failure and the second look) and, over every pairing of the library's
 // evidence with a second look's finding, that the problem line never names a
-// cause that the library's own evidence contradicts.
+// cause that the library's own evidence contradicts; where the two differ,
+// the explanation says what the second look's finding is then worth.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -18,10 +19,10 @@ namespace {
 using tool::Diagnosis;
 using tool::FailureSeen;
 using tool::Finding;
-using tool::Inspection;
 using tool::LibraryReading;
 using tool::LookEnd;
 using tool::Sample;
+using tool::SecondLook;
 using Holds = tool::LibraryReading::Holds;
 
 const std::string kDriverDir = device::kDriverDir;
@@ -59,8 +60,8 @@ Sample failed_read() {
   return sample;
 }
 
-Inspection listed_device() {
-  Inspection found;
+SecondLook listed_device() {
+  SecondLook found;
   found.driver_dir = kDriverDir;
   found.driver_dir_listed = true;
   found.device_link = "1-0044";
@@ -70,13 +71,13 @@ Inspection listed_device() {
   return found;
 }
 
-// A second look that found `what`, staged as the probe records it.
-Inspection second_look(Finding what) {
-  Inspection found = listed_device();
+// A second look that found `what`, staged as take_second_look() records it.
+SecondLook look_that_found(Finding what) {
+  SecondLook found = listed_device();
   switch (what) {
     case Finding::no_driver_dir:
     case Finding::driver_dir_unlistable:
-      found = Inspection{};
+      found = SecondLook{};
       found.driver_dir = kDriverDir;
       found.driver_dir_error = what == Finding::no_driver_dir ? ENOENT : EACCES;
       break;
@@ -190,62 +191,86 @@ TEST(ToolDiagnosis, NamesNoCauseTheLibrarysEvidenceContradicts) {
   for (const Evidence& evidence : every_kind_of_evidence()) {
     ASSERT_EQ(tool::failure_seen(evidence.library), evidence.seen) << evidence.name;
     for (const Finding what : kFindings) {
-      const Inspection found = second_look(what);
+      const SecondLook found = look_that_found(what);
       ASSERT_EQ(tool::finding(found), what) << evidence.name;
       const Diagnosis diagnosis = tool::diagnose(evidence.library, found);
       EXPECT_TRUE(begins_with_one_of(diagnosis.problem, evidence.heads))
           << evidence.name << ", finding " << static_cast<int>(what) << ": " << diagnosis.problem;
-      EXPECT_NE(diagnosis.explanation.find("A second look"), std::string::npos)
+      EXPECT_NE(diagnosis.explanation.find("second look"), std::string::npos)
           << evidence.name << ": the explanation keeps the second look apart";
     }
   }
 }
+
+bool ends_with(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Where the two kinds of evidence differ, the explanation ends on what the
+// second look's finding is then worth: nothing against the library's own
+// account, perhaps not what ended a reading whose evidence is unknown, and,
+// when the sensor answered, a failure that had passed.
+constexpr char kNotNamed[] = "so it is not named as the cause.";
+constexpr char kCameAfter[] = "may not be what ended it.";
+constexpr char kPassed[] = "the next reading may well settle.";
 
 TEST(ToolDiagnosis, StatesEachSideWhenTheyDiffer) {
   const struct {
     LibraryReading library;
     Finding what;
     std::string problem;
+    // How the explanation ends: what the second look's finding is worth.
+    std::string note;
   } cases[] = {
       {library_saw(false, {}, Holds::file), Finding::settles,
        "the reading failed; a second look found the sensor answering and settling, so the "
-       "failure was transient"},
+       "failure was transient",
+       kPassed},
       {library_saw(false, {}, Holds::file), Finding::no_stable_pair,
-       "the reading failed; a second look found that the samples did not settle"},
+       "the reading failed; a second look found that the samples did not settle", kCameAfter},
       {library_saw(true, {kOpenFailed}, Holds::nothing), Finding::settles,
        "the library failed to open " + kDataRaw +
            " (it logged so); a second look found the sensor answering and settling, so the "
-           "failure was transient"},
+           "failure was transient",
+       kPassed},
       // A failed open of another path than the one the finding makes fail.
       {library_saw(true, {kOpenFailed}, Holds::nothing), Finding::no_driver_dir,
        "the library failed to open " + kDataRaw +
            " (it logged so); a second look found that the driver directory " + kDriverDir +
-           " does not exist"},
+           " does not exist",
+       kNotNamed},
       {library_saw(true, {kOpenFailed}, Holds::nothing), Finding::name_too_long,
        "the library failed to open " + kDataRaw +
            " (it logged so); a second look found that the device link name '" + kLongLink +
-           "' is too long for the library (25 characters, at most 24)"},
+           "' is too long for the library (25 characters, at most 24)",
+       kNotNamed},
       {library_saw(true, {}, Holds::directory), Finding::settles,
        "the library found no device link and opened the driver directory in its place; a "
-       "second look found the sensor answering and settling, so the failure was transient"},
+       "second look found the sensor answering and settling, so the failure was transient",
+       kPassed},
       {library_saw(true, {}, Holds::file), Finding::no_data_raw,
        std::string("the reading ended on an unusable sample, not for want of settling (the "
                    "library logged no warning); a second look could not open ") +
-           kDataRaw + " (No such file or directory)"},
+           kDataRaw + " (No such file or directory)",
+       kNotNamed},
       {library_saw(true, {kUnstable}, Holds::file), Finding::read_fails,
        std::string("the samples did not settle (the library logged so); a second look found "
                    "that reading ") +
-           kDataRaw + " fails (Input/output error)"},
+           kDataRaw + " fails (Input/output error)",
+       kNotNamed},
   };
   for (const auto& test : cases) {
-    EXPECT_EQ(tool::diagnose(test.library, second_look(test.what)).problem, test.problem);
+    const Diagnosis diagnosis = tool::diagnose(test.library, look_that_found(test.what));
+    EXPECT_EQ(diagnosis.problem, test.problem);
+    EXPECT_TRUE(ends_with(diagnosis.explanation, test.note))
+        << test.problem << ": " << diagnosis.explanation;
   }
 }
 
 TEST(ToolDiagnosis, NothingIsWrongWhenTheReadingWorked) {
   LibraryReading worked = library_saw(true, {}, Holds::file);
   worked.result = 400;
-  EXPECT_TRUE(tool::diagnose(worked, second_look(Finding::read_fails)).ok());
+  EXPECT_TRUE(tool::diagnose(worked, look_that_found(Finding::read_fails)).ok());
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 # output that cannot be written, the diagnosis after a failed reading,
 # signals and the live bar of watch, full scale, the option grammar.
 #
-#   tool-cases.sh CASE
+#   tool-cases.sh CASE    runs the function case_CASE
 #
 # Environment: SIM (lightsensor-sim), CLI (lightsensor), READ
 # (lightsensor-read), EMULATOR (the command that runs the target's programs;
@@ -18,12 +18,10 @@ case_name=$1
 # shellcheck source=tests/cases-common.sh
 . "$(dirname "$0")/../cases-common.sh"
 
-data_raw=/sys/bus/i2c/drivers/isl29033/1-0044/data_raw
+driver_dir=/sys/bus/i2c/drivers/isl29033
+data_raw=$driver_dir/1-0044/data_raw
 time_re='[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}[+-][0-9]{4}'
 clock='[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}'
-# Guards every run: a program that never ends fails its case instead of
-# holding up the suite.
-limit=60
 
 # $work/bin/lightsensor and $work/bin/lightsensor-read run the programs under
 # test, through the emulator where there is one, as one command a shell or
@@ -37,26 +35,10 @@ wrap lightsensor "$CLI"
 wrap lightsensor-read "$READ"
 tool=$work/bin/lightsensor
 
-# sim OPTIONS COMMAND...: COMMAND in the simulator with OPTIONS (one field
-# of blank-separated words); stdout in out, stderr in err, the library's log
-# in log, the exit status in $status.
-sim() {
-  sim_options=$1
-  shift
-  status=0
-  # shellcheck disable=SC2086 # the field holds several options
-  timeout "$limit" "$SIM" --log "$work/log" $sim_options -- "$@" </dev/null >"$work/out" \
-    2>"$work/err" || status=$?
-}
-
 # run COMMAND...: COMMAND outside the simulator, recorded as sim records it.
 run() {
   status=0
-  timeout "$limit" "$@" </dev/null >"$work/out" 2>"$work/err" || status=$?
-}
-
-expect_status() {
-  [ "$status" -eq "$1" ] || fail "$2: expected exit status $1, got $status"
+  timeout "$sim_limit" "$@" </dev/null >"$work/out" 2>"$work/err" || status=$?
 }
 
 # expect_err CONTEXT TEXT: stderr is exactly one line, TEXT.
@@ -74,12 +56,12 @@ member() {
 
 # --- lost output -------------------------------------------------------------
 
-lost_output_is_a_write_error() {
+case_lost_output_is_a_write_error() {
   while read -r sink redirect error; do
     while IFS='|' read -r scenario program args; do
       context="$program $args >$sink"
       # shellcheck disable=SC2086 # the field holds several arguments
-      sim "$scenario" sh -c "exec \"\$@\" $redirect" sh "$work/bin/$program" $args
+      sim_row "$scenario" sh -c "exec \"\$@\" $redirect" sh "$work/bin/$program" $args
       expect_status 3 "$context"
       expect_err "$context" "$program: write error: $error"
     done <<'CASES'
@@ -106,12 +88,12 @@ SINKS
 # on its write end). The program then ends as a filter in a pipeline does,
 # by SIGPIPE (141), saying nothing; a caller that ignores SIGPIPE gets the
 # failed write (EPIPE) reported like any lost output.
-closed_pipe_ends_quietly() {
+case_closed_pipe_ends_quietly() {
   mkfifo "$work/fifo"
   while IFS='|' read -r sigpipe expected program args; do
     context="$program $args, SIGPIPE $sigpipe"
     # shellcheck disable=SC2016,SC2086 # the script is for the inner shell; the field holds several arguments
-    sim "--value 400" sh -c '
+    sim_row "--value 400" sh -c '
       fifo=$1 sigpipe=$2
       shift 2
       : <"$fifo" &
@@ -143,10 +125,10 @@ CASES
   # A reader that leaves while watch waits out its interval ends it at
   # once, not at the next reading an hour later; within the guard, which is
   # kept short here.
-  limit=20
+  sim_limit=20
   for args in "watch --interval 3600000" "--json watch --interval 3600000"; do
     # shellcheck disable=SC2016,SC2086 # the script is for the inner shell; the field holds several arguments
-    sim "--value 400" sh -c '{ "$@"; echo "$?" >"$0"; } | head -n 1' "$work/status" "$tool" $args
+    sim_row "--value 400" sh -c '{ "$@"; echo "$?" >"$0"; } | head -n 1' "$work/status" "$tool" $args
     expect_status 0 "$args | head -n 1"
     [ "$(cat "$work/status")" = 141 ] || fail "$args | head -n 1: ended with $(cat "$work/status")"
     [ ! -s "$work/err" ] || fail "$args | head -n 1: expected nothing on stderr"
@@ -158,18 +140,18 @@ CASES
 
 # What the library showed during its reading (the "failure" it saw) and what
 # the problem line then says, for doctor and for read alike.
-diagnosis_tells_the_failure_from_the_second_look() {
+case_diagnosis_tells_the_failure_from_the_second_look() {
   transient='so the failure was transient'
   unlogged='the reading ended on an unusable sample, not for want of settling (the library logged no warning)'
   while IFS='|' read -r scenario failure problem; do
     problem=$(printf '%s' "$problem" | sed -e "s/UNLOGGED/$unlogged/" -e "s/TRANSIENT/$transient/")
-    sim "$scenario" "$tool" --json doctor
+    sim_row "$scenario" "$tool" --json doctor
     expect_status 1 "$scenario: doctor"
     [ "$(member failure)" = "$failure" ] ||
       fail "$scenario: the library's failure is '$(member failure)', not '$failure'"
     [ "$(member problem)" = "$problem" ] ||
       fail "$scenario: the problem is '$(member problem)', not '$problem'"
-    sim "$scenario" "$tool" read
+    sim_row "$scenario" "$tool" read
     expect_status 1 "$scenario: read"
     expect_err "$scenario: read" "lightsensor: no settled reading: $problem (see 'lightsensor doctor')"
   done <<CASES
@@ -186,17 +168,32 @@ diagnosis_tells_the_failure_from_the_second_look() {
 --scenario long-name|open_failed|the device link name '1-0044-ambient-light-left' is too long for the library (25 characters, at most 24)
 CASES
   # The text report keeps the two apart as well.
-  sim "--value 400 --fail-reads 1" "$tool" doctor
+  sim_row "--value 400 --fail-reads 1" "$tool" doctor
   grep -qxE '  logged +nothing' "$work/out" || fail "doctor does not say the library logged nothing"
   grep -qxE "  samples +400 400: settled at 400" "$work/out" || fail "doctor does not show the second look"
+
+  # After a working reading no problem is named, and the text report shows
+  # the device link the library takes.
+  while read -r scenario; do
+    sim_row "$scenario" "$tool" --json doctor
+    expect_status 0 "$scenario: doctor"
+    grep -qE -- '"problem":null' "$work/out" || fail "$scenario: problem is not null"
+  done <<'CASES'
+--scenario daylight
+--scenario saturated
+CASES
+  sim_row "--value 400" "$tool" doctor
+  expect_status 0 "--value 400: doctor"
+  grep -qE '^  1-0044 +link -> .*<- the library takes this one$' "$work/out" || fail "the device link is not shown"
+  grep -qE '^verdict +readings work$' "$work/out" || fail "no verdict"
 }
 
 # A sensor whose reads fail now and then: a failed reading is blamed on
 # settling exactly when the library logged that it did not settle.
-flaky_failures_blame_only_what_was_logged() {
+case_flaky_failures_blame_only_what_was_logged() {
   failures=0
   for seed in $(seq 1 40); do
-    sim "--scenario flaky --seed $seed" "$tool" read
+    sim_row "--scenario flaky --seed $seed" "$tool" read
     [ "$status" -eq 1 ] || continue
     failures=$((failures + 1))
     unstable=$(grep -c 'Did not get a stable value from the light sensor' "$work/log" || true)
@@ -216,12 +213,12 @@ flaky_failures_blame_only_what_was_logged() {
 # listing, the paths and the library's log line. JSON stays valid UTF-8 (the
 # stray byte as U+FFFD, controls as \u00XX); text shows every control and
 # stray byte as \xNN, and no raw ESC, \377 or CSI reaches the terminal.
-untrusted_bytes_stay_escaped() {
+case_untrusted_bytes_stay_escaped() {
   name=$(printf '\033[31m\377\302\233\303\251')
   while IFS='|' read -r locale scenario args expected shown; do
     context="$args, $scenario, $locale"
     # shellcheck disable=SC2086 # the fields hold several words
-    LC_ALL=$locale sim "--device $name $scenario" "$tool" $args
+    LC_ALL=$locale sim_row "--device $name $scenario" "$tool" $args
     expect_status "$expected" "$context"
     case $args in
       --json*)
@@ -254,10 +251,10 @@ CASES
 
 # The signal is sent from inside the simulator once the first reading is
 # out, to the tool itself (exec'd in place of the shell that sends it).
-watch_ends_on_a_signal_after_its_summary() {
+case_watch_ends_on_a_signal_after_its_summary() {
   while IFS='|' read -r signal expected args summary; do
     # shellcheck disable=SC2016,SC2086 # the script is for the inner shell; the field holds several arguments
-    sim "--value 400" sh -c '
+    sim_row "--value 400" sh -c '
       out=$1 signal=$2
       shift 2
       (while [ ! -s "$out" ]; do sleep 0.05; done; kill -s "$signal" $$) &
@@ -280,7 +277,7 @@ on_terminal() {
     command="$command '$arg'"
   done
   status=0
-  timeout "$limit" script -qec "$command" /dev/null </dev/null >"$work/tty" 2>&1 || status=$?
+  timeout "$sim_limit" script -qec "$command" /dev/null </dev/null >"$work/tty" 2>&1 || status=$?
 }
 
 # The terminal's lines in out, each as it shows: what follows the last
@@ -297,7 +294,7 @@ terminal_lines() {
 # the readings, the exit status, the log lines (one per reading that did
 # not settle) and the summary. A noisy lamp of seed 1 settles six times,
 # the bar showing, and then fails to settle twice.
-live_bar_makes_way_for_log_lines() {
+case_live_bar_makes_way_for_log_lines() {
   unstable='Did not get a stable value from the light sensor'
   while IFS='|' read -r scenario count expected logged summary; do
     # shellcheck disable=SC2086 # the field holds several options
@@ -335,7 +332,7 @@ CASES
 # interrupted); every line drawn, with the terminal's width then, in out.
 on_pty() {
   status=0
-  timeout "$limit" python3 "$(dirname "$0")/on-pty.py" "$@" >"$work/out" 2>"$work/err" ||
+  timeout "$sim_limit" python3 "$(dirname "$0")/on-pty.py" "$@" >"$work/out" 2>"$work/err" ||
     status=$?
 }
 
@@ -352,7 +349,7 @@ expect_bar_fits() {
 # full sparklines (24 readings) in UTF-8 and ASCII. Then a terminal narrowed
 # while watch waits out an hour: the bar is drawn again at the new width at
 # once (SIGWINCH), and Ctrl-C still ends the watch with its summary.
-live_bar_fits_the_terminal() {
+case_live_bar_fits_the_terminal() {
   while IFS='|' read -r locale columns count shown; do
     context="$columns columns, $locale"
     LC_ALL=$locale on_pty "$columns" -- "$SIM" --value 400 -- "$tool" watch --interval 100 \
@@ -379,13 +376,51 @@ CASES
     fail "no summary after the interrupt"
 }
 
+# --- readings ----------------------------------------------------------------
+
+case_read_exit_codes_and_json() {
+  while IFS='|' read -r scenario args expected_status expected_out; do
+    # shellcheck disable=SC2086 # the field holds several arguments
+    sim_row "$scenario" "$tool" $args
+    expect_status "$expected_status" "$scenario: $args"
+    if [ -n "$expected_out" ]; then
+      printf '%s\n' "$expected_out" | diff -u - "$work/out" >&2 || fail "$scenario: $args: unexpected output"
+    else
+      [ ! -s "$work/out" ] || fail "$scenario: $args: expected no output"
+    fi
+  done <<'CASES'
+--value 400|read|0|400
+--value 400|--json read|0|{"raw":400,"full_scale":false}
+--scenario saturated|read --json|0|{"raw":65535,"full_scale":true}
+--scenario unplugged|read|1|
+--scenario unplugged|--json read|1|{"raw":null,"error":"no settled reading: no device is bound to the isl29033 driver"}
+CASES
+  sim_row "--scenario no-driver" "$tool" read
+  [ "$(wc -l <"$work/err")" -eq 1 ] || fail "expected a one-line reason"
+  grep -q "driver directory $driver_dir does not exist" "$work/err" || fail "the reason is not named"
+}
+
+case_watch_lines_and_summary() {
+  sim_row "--value 400 --fail-reads 1" "$tool" watch --interval 100 --count 3
+  expect_status 0 "watch"
+  [ "$(grep -cE "^$time_re -1 \\(no settled reading\\)\$" "$work/out")" -eq 1 ] || fail "expected one failed reading"
+  [ "$(grep -cE "^$time_re 400\$" "$work/out")" -eq 2 ] || fail "expected two readings of 400"
+  [ "$(tail -n 1 "$work/out")" = "readings 2, failures 1, min 400, median 400, max 400" ] || fail "bad summary"
+
+  sim_row "--flicker 300:600" "$tool" --json watch --interval 100 --count 2
+  expect_status 1 "--json watch"
+  [ "$(grep -cE "^\\{\"time\":\"$time_re\",\"raw\":null\\}\$" "$work/out")" -eq 2 ] || fail "expected two JSON readings"
+  [ "$(tail -n 1 "$work/out")" = '{"summary":{"readings":0,"failures":2,"min":null,"median":null,"max":null,"full_scale_readings":0}}' ] ||
+    fail "bad JSON summary"
+}
+
 # --- full scale --------------------------------------------------------------
 
-full_scale_is_shown_as_full_scale() {
+case_full_scale_is_shown_as_full_scale() {
   full='65535 \(full scale\)'
   while IFS='|' read -r args lines last; do
     # shellcheck disable=SC2086 # the field holds several arguments
-    sim "--scenario saturated" "$tool" $args
+    sim_row "--scenario saturated" "$tool" $args
     expect_status 0 "$args"
     [ "$(grep -cxE "$lines" "$work/out")" -ge 1 ] || fail "$args: no line matches '$lines'"
     tail -n 1 "$work/out" | grep -qxE "$last" || fail "$args: the last line is not '$last'"
@@ -398,19 +433,20 @@ doctor|library reading +$full|verdict +readings work \(at full scale: saturated\
 doctor|  samples +$full $full: settled at $full|verdict +readings work \(at full scale: saturated\)
 CASES
   # Below full scale nothing is flagged.
-  sim "--value 400" "$tool" --json watch --interval 100 --count 1
+  sim_row "--value 400" "$tool" --json watch --interval 100 --count 1
   grep -qxE "\\{\"time\":\"$time_re\",\"raw\":400,\"full_scale\":false\\}" "$work/out" ||
     fail "a reading below full scale is not flagged false"
 }
 
 # --- the option grammar ------------------------------------------------------
 
+# The option grammar row by row is tests/tool/options_test.cpp; these rows
+# take it through the binary as a user runs it.
 # Rejections: exit 2, one line on stderr holding the text, nothing on stdout.
 # Each row is TEXT|ARGUMENT|ARGUMENT...; a watch row bounds the other option,
 # so that a value wrongly accepted ends in a few readings, not in the guard.
-options_share_one_grammar() {
+case_options_share_one_grammar() {
   needs_ms='--interval needs a whole number of milliseconds from 100 to 3600000, got'
-  needs_n='--count needs a whole number from 1 to 1000000, got'
   while IFS= read -r row; do
     IFS='|'
     # shellcheck disable=SC2086 # the row is split at its bars
@@ -425,76 +461,41 @@ options_share_one_grammar() {
     [ ! -s "$work/out" ] || fail "'$*': expected nothing on stdout"
   done <<CASES
 --interval is an option of 'watch', so it goes after it|--interval|500|watch|--count|1
---count is an option of 'watch', so it goes after it|--count=3|watch
---count is an option of 'watch', not of 'read'|read|--count|3
---interval is an option of 'watch', not of 'doctor'|doctor|--interval=500
 $needs_ms ' 500'|watch|--interval| 500|--count|1
-$needs_ms '+500'|watch|--interval|+500|--count|1
-$needs_ms '500 '|watch|--interval|500 |--count|1
-$needs_ms '-500'|watch|--interval|-500|--count|1
-$needs_ms '0x1f4'|watch|--interval|0x1f4|--count|1
-$needs_ms '5e2'|watch|--interval=5e2|--count|1
-$needs_ms '9223372036854775807'|watch|--interval|9223372036854775807|--count|1
-$needs_ms '3600001'|watch|--interval=3600001|--count|1
-$needs_ms '99'|watch|--interval|99|--count|1
-$needs_ms ''|watch|--interval=|--count|1
-$needs_n '1000001'|watch|--count|1000001|--interval|100
-$needs_n '0'|watch|--count=0|--interval|100
-$needs_n ''|watch|--count||--interval|100
---interval needs a value|watch|--interval
---json takes no value|--json=yes|read
---help takes no value|--help=1
-unknown option '--bogus'|read|--bogus
-unknown option '--bogus'|read|--bogus=1
-unknown option '-x'|-x|read
-unknown command 'frob'|frob
-unexpected 'extra' after 'read'|read|extra
-no command given|--json
 CASES
 
-  # Accepted: both forms of a value, the bounds themselves, --json anywhere.
+  # Accepted: both forms of a value, a bound itself, --json anywhere.
   while IFS='|' read -r args readings; do
     # shellcheck disable=SC2086 # the field holds several arguments
-    sim "--value 400" "$tool" $args
+    sim_row "--value 400" "$tool" $args
     expect_status 0 "$args"
     [ "$(grep -cE "^($time_re 400|\\{\"time\":\"$time_re\",\"raw\":400,\"full_scale\":false\\})\$" \
       "$work/out")" -eq "$readings" ] || fail "$args: expected $readings readings"
   done <<'CASES'
 watch --count=2 --interval=100|2
-watch --interval 100 --count 2|2
-watch --json --interval=100 --count=2|2
 --json watch --count 1 --interval 3600000|1
-watch --interval=0100 --count=02|2
 CASES
+
+  run "$tool" --version
+  expect_status 0 "--version"
+  grep -qE '^lightsensor [0-9]+\.[0-9]+\.[0-9]+$' "$work/out" || fail "bad --version output"
 }
 
-help_states_every_option_and_bound() {
+# --help and -h print the same help on stdout, with nothing on stderr, and
+# succeed. What the help says is held to the manual page, not copied here:
+# packaging.manpage.lightsensor.1 finds every option, command, bound and exit
+# status of --help in lightsensor(1).
+case_help_prints_on_stdout_only() {
   run "$tool" --help
   expect_status 0 "--help"
-  while IFS= read -r text; do
-    grep -qF -- "$text" "$work/out" || fail "--help does not say '$text'"
-  done <<'CASES'
-Usage: lightsensor [--json] COMMAND [OPTION]...
-  read 
-  watch [--interval MS] [--count N]
-  doctor 
-  --json 
-  --interval MS           watch: 100 to 3600000, default 1000
-  --count N               watch: 1 to 1000000, default: until interrupted
-  -h, --help 
-  --version 
-after '=' (--count=3)
-decimal digits only
-Exit status:
-  0  success
-  1  read: no settled reading
-  2  usage error
-  3  output could not be written (stdout full or closed)
-  128+N  watch ended by signal N after its summary (130 SIGINT, 143 SIGTERM)
-A pipe whose reader has gone ends it by SIGPIPE, quietly (141 in the shell).
-CASES
+  [ -s "$work/out" ] || fail "--help printed nothing on stdout"
+  [ ! -s "$work/err" ] || fail "--help wrote to stderr: $(cat "$work/err")"
+  mv "$work/out" "$work/help"
+  run "$tool" -h
+  expect_status 0 "-h"
+  cmp -s "$work/out" "$work/help" || fail "-h does not print what --help prints"
 }
 
-[ "$case_name" = help_states_every_option_and_bound ] || require_simulator
-"$case_name"
+[ "$case_name" = help_prints_on_stdout_only ] || require_simulator
+"case_$case_name"
 echo "PASS: $case_name"

@@ -41,7 +41,7 @@ void floor_settled_reading(benchmark::State& state) {
     state.SkipWithError("cannot open the fake data_raw");
     return;
   }
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     benchmark::DoNotOptimize(bare_sample(fd));
     benchmark::DoNotOptimize(bare_sample(fd));
   }
@@ -50,7 +50,7 @@ void floor_settled_reading(benchmark::State& state) {
 
 void library_settled_reading(benchmark::State& state) {
   light_sensor_init();  // discovery and open happen once, outside the loop
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     if (light_sensor_get_data_raw() < 0) {
       state.SkipWithError("the library did not settle on the fake sensor");
       break;
@@ -61,7 +61,7 @@ void library_settled_reading(benchmark::State& state) {
 
 void floor_led_check(benchmark::State& state) {
   const std::string path = fake_led_brightness_path();
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     std::FILE* led = std::fopen(path.c_str(), "r");
     if (led == nullptr) {
       state.SkipWithError("cannot open the fake LED brightness");
@@ -73,8 +73,9 @@ void floor_led_check(benchmark::State& state) {
   }
 }
 
+// cppcheck-suppress constParameterCallback ; a benchmark takes a benchmark::State&
 void library_led_check(benchmark::State& state) {
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     benchmark::DoNotOptimize(validate_light_measure(lightsensor::kFullScale));
   }
 }

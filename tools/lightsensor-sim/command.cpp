@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/exit_status.h"
 #include "namespace.h"
 #include "visible.h"
 
@@ -20,10 +21,10 @@ namespace sim {
 namespace {
 
 constexpr std::array<int, 4> kForwarded = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
-constexpr int kExitFailure = 125;
-constexpr int kExitCannotRun = 126;
-constexpr int kExitNotFound = 127;
-constexpr int kSignalBase = 128;
+using common::kExitCannotRun;
+using common::kExitFailure;
+using common::kExitNotFound;
+using common::kExitSignalBase;
 // After a hangup COMMAND has this long to end before the simulator ends
 // and the kernel kills what is left of the namespace.
 constexpr unsigned kHangupGraceSeconds = 2;
@@ -48,8 +49,8 @@ sigset_t forwarded_set() {
 
 // Once a hangup's grace is over: the simulator ends, and with it the
 // namespace's init and everything left in the namespace.
-void hangup_grace_over(int) {
-  _exit(kSignalBase + SIGHUP);
+void hangup_grace_over(int /*signal*/) {
+  _exit(kExitSignalBase + SIGHUP);
 }
 
 void start_hangup_grace() {
@@ -66,7 +67,8 @@ void start_hangup_grace() {
 // a hangup (the terminal closed): the kernel tells only the session leader
 // (the simulator, if it is one), so the leader passes it on to the whole
 // namespace, and either way the simulator ends within the grace.
-void pass_on(int signal, siginfo_t* info, void*) {
+// cppcheck-suppress constParameterCallback ; sa_sigaction's type takes a siginfo_t*
+void pass_on(int signal, siginfo_t* info, void* /*context*/) {
   const int saved_errno = errno;
   const pid_t to = g_forward_to;
   if (info->si_code != SI_KERNEL) {
@@ -88,7 +90,8 @@ void pass_on(int signal, siginfo_t* info, void*) {
 // hangup to every process of the namespace. From the terminal: COMMAND got
 // it too, unless it has left the terminal's group (setsid, setpgid); then
 // its group gets it from here, as it would have as the foreground job.
-void init_pass_on(int signal, siginfo_t* info, void*) {
+// cppcheck-suppress constParameterCallback ; sa_sigaction's type takes a siginfo_t*
+void init_pass_on(int signal, siginfo_t* info, void* /*context*/) {
   const int saved_errno = errno;
   const pid_t command = g_forward_to;
   if (info->si_code == SI_QUEUE && info->si_value.sival_int == kHangupValue) {
@@ -272,7 +275,7 @@ int finish_command(const StartedCommand& started) {
   // Not reported: the init process was killed from outside, and COMMAND with it.
   const int status = reported ? outcome.status : init_status;
   if (WIFSIGNALED(status)) {
-    return kSignalBase + WTERMSIG(status);
+    return kExitSignalBase + WTERMSIG(status);
   }
   return WEXITSTATUS(status);
 }

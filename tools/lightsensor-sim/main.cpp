@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "command.h"
+#include "common/exit_status.h"
 #include "device_facts.h"
 #include "namespace.h"
 #include "output.h"
@@ -46,8 +47,8 @@ constexpr char kStagingName[] = ".lightsensor-sim";
 // Exit statuses of the simulator's own, as env(1) and timeout(1) use them;
 // 77 (with the line "lightsensor-sim: cannot run here: ...") when this
 // machine cannot run it, as test harnesses take for "skipped".
-constexpr int kExitFailure = 125;
-constexpr int kExitUnavailable = 77;
+using common::kExitFailure;
+using common::kExitUnavailable;
 
 struct Options {
   Scenario scenario;
@@ -125,6 +126,7 @@ bool is_flag(const std::string& name) {
          name == "check";
 }
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): the grammar as one list of rules
 Parsed parse(int argc, char** argv, Options& options) {
   int i = 1;
   for (; i < argc; ++i) {
@@ -273,8 +275,9 @@ std::unique_ptr<SyslogSink> build_device(SysfsTree& tree, int fuse_fd) {
     }
   }
 
+  const std::string staged_prefix = staged_sysfs + "/";
   for (const std::string& subtree : tree.mounted_subtrees()) {
-    bind_mount(staged_sysfs + "/" + subtree, kSysfs + subtree);
+    bind_mount(staged_prefix + subtree, kSysfs + subtree);
   }
   auto sink = std::make_unique<SyslogSink>(staged_log);
   chmod(staged_log.c_str(), 0666);

@@ -12,11 +12,14 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 
+#include "common/message.h"
+
 namespace sim {
+
+using common::error_text;
 
 namespace {
 
@@ -30,10 +33,6 @@ constexpr char kDev[] = "/dev";
 // be made private (it is not reachable from here), and whatever is mounted
 // directly on it could show outside the namespace: its id, or 0.
 std::uint64_t g_unowned_root_mount = 0;
-
-std::string error_text(int error) {
-  return std::strerror(error);
-}
 
 void write_proc_file(const std::string& path, const std::string& text) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
@@ -284,11 +283,12 @@ void overlay_directory(const std::string& dir, const std::vector<std::string>& r
   }
   closedir(listing);
   close(covered);
+  const std::string prefix = dir + "/";
   for (const std::string& name : replaced) {
-    make_mount_point(dir + "/" + name, true);
+    make_mount_point(prefix + name, true);
   }
   for (const std::string& name : replaced_files) {
-    make_mount_point(dir + "/" + name, false);
+    make_mount_point(prefix + name, false);
   }
 }
 

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -15,7 +14,9 @@
 #include <iterator>
 #include <sstream>
 
+#include "common/number.h"
 #include "device_facts.h"
+#include "visible.h"
 
 namespace sim {
 
@@ -54,8 +55,6 @@ constexpr size_t kNameMax = NAME_MAX;  // no longer name exists in a directory
 constexpr long kMaxReadNumber = 1000000;
 constexpr size_t kMaxScenarioBytes = 1 << 20;  // a scenario file is a few lines
 constexpr int kMaxNesting = 8;                 // scenario files within scenario files
-constexpr size_t kQuotedBytes = 40;            // of a value shown in a message
-constexpr size_t kQuotedPathBytes = 160;       // of a file name
 
 struct Setting {
   const char* name;
@@ -79,14 +78,11 @@ using Includes = std::vector<std::string>;
 void apply(Scenario& scenario, const std::string& name, const std::string& value,
            const Includes& includes);
 
-bool all_digits(const std::string& text) {
-  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
-}
+using common::is_decimal;
 
 long parse_long(const std::string& name, const std::string& text, long low, long high) {
-  errno = 0;
-  const long value = all_digits(text) ? std::strtol(text.c_str(), nullptr, 10) : -1;
-  if (!all_digits(text) || errno != 0 || value < low || value > high) {
+  long value = 0;
+  if (!common::parse_decimal(text, low, high, value)) {
     throw UsageError("--" + name + ": expected a whole number from " + std::to_string(low) +
                      " to " + std::to_string(high) + ", got " + quoted(text));
   }
@@ -96,11 +92,11 @@ long parse_long(const std::string& name, const std::string& text, long low, long
 // Decimal only: digits with an optional fraction ("1", "1.5"), nothing else.
 double parse_percent(const std::string& name, const std::string& text) {
   const size_t point = text.find('.');
-  const bool decimal = point == std::string::npos ? all_digits(text)
-                                                  : all_digits(text.substr(0, point)) &&
-                                                        all_digits(text.substr(point + 1));
+  const bool decimal = point == std::string::npos ? is_decimal(text)
+                                                  : is_decimal(text.substr(0, point)) &&
+                                                        is_decimal(text.substr(point + 1));
   const double value = decimal ? std::strtod(text.c_str(), nullptr) : -1;
-  if (!decimal || !(value >= 0 && value <= kHundred)) {
+  if (!decimal || value < 0 || value > kHundred) {
     throw UsageError("--" + name + ": expected a percentage from 0 to 100, got " + quoted(text));
   }
   return value;
@@ -275,7 +271,7 @@ void apply(Scenario& scenario, const std::string& name, const std::string& value
   } else if (name == "fail-reads") {
     std::set<long> reads;
     for (const std::string& field : split(value, ',')) {
-      if (!all_digits(field)) {
+      if (!is_decimal(field)) {
         throw UsageError("--fail-reads: expected read numbers N[,N]..., got " + quoted(value));
       }
       reads.insert(parse_long(name, field, 1, kMaxReadNumber));
@@ -305,35 +301,7 @@ void apply(Scenario& scenario, const std::string& name, const std::string& value
   }
 }
 
-std::string quoted_up_to(const std::string& text, size_t limit) {
-  constexpr char kHex[] = "0123456789abcdef";
-  constexpr unsigned kNibble = 4;
-  constexpr unsigned kLowNibble = 0xf;
-  std::string shown = "'";
-  for (size_t i = 0; i < text.size() && i < limit; ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (std::isprint(byte) != 0 && byte != '\\') {
-      shown += static_cast<char>(byte);
-    } else {
-      shown += std::string("\\x") + kHex[byte >> kNibble] + kHex[byte & kLowNibble];
-    }
-  }
-  shown += "'";
-  if (text.size() > limit) {
-    shown += "... (" + std::to_string(text.size()) + " bytes)";
-  }
-  return shown;
-}
-
 }  // namespace
-
-std::string quoted(const std::string& text) {
-  return quoted_up_to(text, kQuotedBytes);
-}
-
-std::string quoted_path(const std::string& path) {
-  return quoted_up_to(path, kQuotedPathBytes);
-}
 
 const std::vector<BuiltIn>& built_in_scenarios() {
   return kBuiltIns;

@@ -6,19 +6,17 @@
 #include <cstdint>
 #include <random>
 #include <set>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "common/message.h"
 #include "device_facts.h"
 #include "kernel_rules.h"
 
 namespace sim {
 
 // A bad option, value or scenario file line.
-struct UsageError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
+using common::UsageError;
 
 enum class Shape { kSteady, kRamp, kFlicker };
 
@@ -57,11 +55,6 @@ void apply_setting(Scenario& scenario, const std::string& name, const std::strin
 // Whether `name` is a setting, and whether it takes a value.
 bool is_setting(const std::string& name);
 bool setting_takes_value(const std::string& name);
-
-// `text` in quotes for a one-line message: at most a short prefix (40
-// bytes, 160 for a path), with bytes that are not printable shown as \xNN.
-std::string quoted(const std::string& text);
-std::string quoted_path(const std::string& path);
 
 // Named scenarios with their one-line descriptions, for --help.
 struct BuiltIn {

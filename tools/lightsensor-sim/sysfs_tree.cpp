@@ -185,6 +185,7 @@ std::vector<ListedEntry> SysfsTree::listing(fuse_ino_t dir) const {
   std::sort(entries.begin(), entries.end(),
             [](const Node* a, const Node* b) { return a->created < b->created; });
   std::vector<std::string> names;
+  names.reserve(entries.size());
   for (const Node* entry : entries) {
     names.push_back(entry->name);
   }
@@ -349,7 +350,7 @@ int SysfsTree::consume(Kind kind, const std::string& text) {
 }
 
 void SysfsTree::lookup(fuse_req_t request, fuse_ino_t parent, const char* name) {
-  SysfsTree& tree = tree_of(request);
+  const SysfsTree& tree = tree_of(request);
   const fuse_ino_t ino = tree.child(parent, name);
   if (ino == 0) {
     fuse_reply_err(request, ENOENT);
@@ -365,7 +366,7 @@ void SysfsTree::lookup(fuse_req_t request, fuse_ino_t parent, const char* name) 
   fuse_reply_entry(request, &entry);
 }
 
-void SysfsTree::getattr(fuse_req_t request, fuse_ino_t ino, fuse_file_info*) {
+void SysfsTree::getattr(fuse_req_t request, fuse_ino_t ino, fuse_file_info* /*file*/) {
   struct stat attributes;
   if (tree_of(request).stat_or_reply_gone(request, ino, attributes)) {
     fuse_reply_attr(request, &attributes, 0);
@@ -387,7 +388,7 @@ void SysfsTree::setattr(fuse_req_t request, fuse_ino_t ino, struct stat* wanted,
 // kernel's node does while a path walk holds it; what lies beyond it is
 // gone (ENOENT).
 void SysfsTree::readlink(fuse_req_t request, fuse_ino_t ino) {
-  SysfsTree& tree = tree_of(request);
+  const SysfsTree& tree = tree_of(request);
   const Node* n = tree.node(ino);
   if (n == nullptr || (n->kind != Kind::kDeviceLink && n->kind != Kind::kLink)) {
     fuse_reply_err(request, EINVAL);
@@ -411,9 +412,10 @@ void SysfsTree::opendir(fuse_req_t request, fuse_ino_t ino, fuse_file_info* file
 // kEndOfListing, and a listing resumed at an offset starts with the first
 // entry at or after it, as kernfs does.
 void SysfsTree::readdir(fuse_req_t request, fuse_ino_t ino, size_t size, off_t offset,
-                        fuse_file_info*) {
+                        fuse_file_info* /*file*/) {
   SysfsTree& tree = tree_of(request);
-  if (!tree.present(ino)) {
+  const Node* dir = tree.node(ino);
+  if (dir == nullptr || !tree.present(ino)) {
     fuse_reply_err(request, ENOENT);
     return;
   }
@@ -422,8 +424,7 @@ void SysfsTree::readdir(fuse_req_t request, fuse_ino_t ino, size_t size, off_t o
     fuse_ino_t ino;
     std::uint32_t position;
   };
-  std::vector<Row> rows = {{".", ino, 0},
-                           {"..", ino == FUSE_ROOT_ID ? ino : tree.node(ino)->parent, 1}};
+  std::vector<Row> rows = {{".", ino, 0}, {"..", ino == FUSE_ROOT_ID ? ino : dir->parent, 1}};
   for (const ListedEntry& entry : tree.listing(ino)) {
     rows.push_back({entry.name, tree.child(ino, entry.name), entry.position});
   }
@@ -507,8 +508,8 @@ void SysfsTree::read(fuse_req_t request, fuse_ino_t ino, size_t size, off_t offs
   fuse_reply_buf(request, opened.text.data() + start, length);
 }
 
-void SysfsTree::write(fuse_req_t request, fuse_ino_t ino, const char* data, size_t size, off_t,
-                      fuse_file_info*) {
+void SysfsTree::write(fuse_req_t request, fuse_ino_t ino, const char* data, size_t size,
+                      off_t /*offset*/, fuse_file_info* /*file*/) {
   SysfsTree& tree = tree_of(request);
   const int error = tree.consume(tree.node(ino)->kind, std::string(data, size));
   if (error != 0) {
@@ -518,43 +519,49 @@ void SysfsTree::write(fuse_req_t request, fuse_ino_t ino, const char* data, size
   fuse_reply_write(request, size);
 }
 
-void SysfsTree::release(fuse_req_t request, fuse_ino_t, fuse_file_info* file) {
+void SysfsTree::release(fuse_req_t request, fuse_ino_t /*ino*/, fuse_file_info* file) {
   tree_of(request).open_files_.erase(file->fh);
   fuse_reply_err(request, 0);
 }
 
 // sysfs has none of these operations, so the kernel refuses each with
 // EPERM; an open that would create a file is refused with EACCES.
-void SysfsTree::mknod(fuse_req_t request, fuse_ino_t, const char*, mode_t, dev_t) {
+void SysfsTree::mknod(fuse_req_t request, fuse_ino_t /*parent*/, const char* /*name*/,
+                      mode_t /*mode*/, dev_t /*device*/) {
   fuse_reply_err(request, EPERM);
 }
 
-void SysfsTree::mkdir(fuse_req_t request, fuse_ino_t, const char*, mode_t) {
+void SysfsTree::mkdir(fuse_req_t request, fuse_ino_t /*parent*/, const char* /*name*/,
+                      mode_t /*mode*/) {
   fuse_reply_err(request, EPERM);
 }
 
-void SysfsTree::unlink(fuse_req_t request, fuse_ino_t, const char*) {
+void SysfsTree::unlink(fuse_req_t request, fuse_ino_t /*parent*/, const char* /*name*/) {
   fuse_reply_err(request, EPERM);
 }
 
-void SysfsTree::rmdir(fuse_req_t request, fuse_ino_t, const char*) {
+void SysfsTree::rmdir(fuse_req_t request, fuse_ino_t /*parent*/, const char* /*name*/) {
   fuse_reply_err(request, EPERM);
 }
 
-void SysfsTree::symlink(fuse_req_t request, const char*, fuse_ino_t, const char*) {
+void SysfsTree::symlink(fuse_req_t request, const char* /*target*/, fuse_ino_t /*parent*/,
+                        const char* /*name*/) {
   fuse_reply_err(request, EPERM);
 }
 
-void SysfsTree::rename(fuse_req_t request, fuse_ino_t, const char*, fuse_ino_t, const char*,
-                       unsigned int) {
+void SysfsTree::rename(fuse_req_t request, fuse_ino_t /*parent*/, const char* /*name*/,
+                       fuse_ino_t /*new_parent*/, const char* /*new_name*/,
+                       unsigned int /*flags*/) {
   fuse_reply_err(request, EPERM);
 }
 
-void SysfsTree::link(fuse_req_t request, fuse_ino_t, fuse_ino_t, const char*) {
+void SysfsTree::link(fuse_req_t request, fuse_ino_t /*ino*/, fuse_ino_t /*new_parent*/,
+                     const char* /*new_name*/) {
   fuse_reply_err(request, EPERM);
 }
 
-void SysfsTree::create(fuse_req_t request, fuse_ino_t, const char*, mode_t, fuse_file_info*) {
+void SysfsTree::create(fuse_req_t request, fuse_ino_t /*parent*/, const char* /*name*/,
+                       mode_t /*mode*/, fuse_file_info* /*file*/) {
   fuse_reply_err(request, EACCES);
 }
 

@@ -100,7 +100,7 @@ class SysfsTree {
 
   static void lookup(fuse_req_t request, fuse_ino_t parent, const char* name);
   static void getattr(fuse_req_t request, fuse_ino_t ino, fuse_file_info* file);
-  static void setattr(fuse_req_t request, fuse_ino_t ino, struct stat* attributes, int to_set,
+  static void setattr(fuse_req_t request, fuse_ino_t ino, struct stat* wanted, int to_set,
                       fuse_file_info* file);
   static void readlink(fuse_req_t request, fuse_ino_t ino);
   static void opendir(fuse_req_t request, fuse_ino_t ino, fuse_file_info* file);

@@ -14,6 +14,12 @@ namespace sim {
 // and UTF-8 stay as they are.
 std::string visible(const std::string& text);
 
+// `text` in quotes for a one-line message: at most a short prefix (40
+// bytes, 160 for a path), with bytes that are not printable ASCII and the
+// backslash shown as \xNN.
+std::string quoted(const std::string& text);
+std::string quoted_path(const std::string& path);
+
 }  // namespace sim
 
 #endif  // LIGHTSENSOR_SIM_VISIBLE_H

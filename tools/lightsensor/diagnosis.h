@@ -10,7 +10,7 @@
 #include <string>
 
 #include "observe.h"
-#include "probe.h"
+#include "second_look.h"
 
 namespace tool {
 
@@ -37,7 +37,10 @@ enum class Finding {
   settles,
 };
 
-// The cause in one line, and at length; both empty when nothing is wrong.
+// The problem line, and the explanation: what the report's other lines do
+// not say (what the library's evidence means, whether the second look
+// agrees with it, what follows for the host). Both empty when nothing is
+// wrong.
 struct Diagnosis {
   std::string problem;
   std::string explanation;
@@ -46,13 +49,13 @@ struct Diagnosis {
 };
 
 FailureSeen failure_seen(const LibraryReading& library);
-Finding finding(const Inspection& found);
+Finding finding(const SecondLook& found);
 
-Diagnosis diagnose(const LibraryReading& library, const Inspection& found);
+Diagnosis diagnose(const LibraryReading& library, const SecondLook& found);
 
 // Names for the JSON output.
 const char* failure_seen_name(FailureSeen seen);
-const char* look_end_name(LookEnd ended);
+const char* finding_name(Finding what);
 
 }  // namespace tool
 

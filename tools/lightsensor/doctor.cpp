@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "doctor.h"
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
+#include "common/message.h"
 #include "device_facts.h"
-#include "format.h"
 #include "json.h"
 #include "lightsensor.h"
 #include "output.h"
@@ -13,18 +15,41 @@
 
 namespace tool {
 
+using common::error_text;
+using common::formatted;
+
 namespace {
 
 using namespace lightsensor;
 
-const char* holds_name(LibraryReading::Holds holds) {
-  switch (holds) {
-    case LibraryReading::Holds::nothing: return "nothing";
-    case LibraryReading::Holds::directory: return "directory";
-    case LibraryReading::Holds::file: return "file";
+// A thing the report shows both ways: its JSON name and its text.
+struct Shown {
+  const char* name;
+  std::string text;
+};
+
+// What the library held open after its reading.
+Shown held(const LibraryReading& library) {
+  switch (library.holds) {
+    case LibraryReading::Holds::nothing: return {"nothing", "nothing"};
+    case LibraryReading::Holds::directory:
+      return {"directory", "a directory: " + visible(library.held_path)};
+    case LibraryReading::Holds::file: return {"file", visible(library.held_path)};
     case LibraryReading::Holds::unknown: break;
   }
-  return "unknown";
+  return {"unknown", "(cannot be seen)"};
+}
+
+// How the second look's reading ended.
+Shown look_end(const SecondLook& found) {
+  switch (found.ended) {
+    case LookEnd::settled: return {"settled", "settled at " + reading_text(found.result)};
+    case LookEnd::first_unusable: return {"first_unusable", "the first sample is unusable"};
+    case LookEnd::two_unusable: return {"two_unusable", "two unusable samples in a row"};
+    case LookEnd::no_stable_pair: return {"no_stable_pair", "no stable pair"};
+    case LookEnd::not_taken: break;
+  }
+  return {"not_taken", ""};
 }
 
 std::string entries_json(const std::vector<DirEntry>& entries) {
@@ -45,7 +70,7 @@ std::string entries_json(const std::vector<DirEntry>& entries) {
 
 // For the links in the listing: the one the library takes, and the one it
 // passes over.
-const char* what_the_library_does(const DirEntry& entry, const Inspection& found) {
+const char* what_the_library_does(const DirEntry& entry, const SecondLook& found) {
   if (entry.type == "link" && entry.name == found.device_link) {
     return "   <- the library takes this one";
   }
@@ -59,17 +84,15 @@ const char* what_the_library_does(const DirEntry& entry, const Inspection& found
 // sample keeps its 65535 (the second look's "ended" tells the rest).
 std::string samples_json(const std::vector<Sample>& samples) {
   std::vector<std::string> values;
-  for (const Sample& sample : samples) {
-    values.push_back(sample.read ? std::to_string(sample.parsed) : "null");
-  }
+  std::transform(
+      samples.begin(), samples.end(), std::back_inserter(values),
+      [](const Sample& sample) { return sample.read ? std::to_string(sample.parsed) : "null"; });
   return json_array(values);
 }
 
 std::string strings_json(const std::vector<std::string>& texts) {
   std::vector<std::string> values;
-  for (const std::string& text : texts) {
-    values.push_back(json_string(text));
-  }
+  std::transform(texts.begin(), texts.end(), std::back_inserter(values), json_string);
   return json_array(values);
 }
 
@@ -78,7 +101,7 @@ std::string library_json(const LibraryReading& library) {
   object.add("reading", std::to_string(library.result))
       .add("full_scale", json_bool(library.result == kFullScale))
       .add("log", library.log_seen ? strings_json(library.log) : "null")
-      .add("holds", json_string(holds_name(library.holds)))
+      .add("holds", json_string(held(library).name))
       .add("held_path", json_string_or_null(library.held_path))
       .add("failure",
            library.result >= 0 ? "null" : json_string(failure_seen_name(failure_seen(library))));
@@ -99,30 +122,52 @@ std::string log_text(const LibraryReading& library) {
   return text;
 }
 
-std::string held_text(const LibraryReading& library) {
-  switch (library.holds) {
-    case LibraryReading::Holds::nothing: return "nothing";
-    case LibraryReading::Holds::directory: return "a directory: " + visible(library.held_path);
-    case LibraryReading::Holds::file: return visible(library.held_path);
-    case LibraryReading::Holds::unknown: break;
-  }
-  return "(cannot be seen)";
+// A line of the text report: its label in a column of its own.
+std::string line(const char* label, const std::string& value) {
+  return formatted("%-18s%s\n", label, value.c_str());
 }
 
-std::string look_end_text(const Inspection& found) {
-  switch (found.ended) {
-    case LookEnd::settled: return "settled at " + reading_text(found.result);
-    case LookEnd::first_unusable: return "the first sample is unusable";
-    case LookEnd::two_unusable: return "two unusable samples in a row";
-    case LookEnd::no_stable_pair: return "no stable pair";
-    case LookEnd::not_taken: break;
+// The driver directory's entries in listing order, and what the library
+// makes of the links among them.
+std::string listing_lines(const SecondLook& found) {
+  std::string out;
+  for (const DirEntry& entry : found.entries) {
+    out += formatted("  %-24s %s%s%s\n", visible(entry.name).c_str(), entry.type.c_str(),
+                     entry.type == "link" ? (" -> " + visible(entry.target)).c_str() : "",
+                     what_the_library_does(entry, found));
   }
-  return "";
+  if (found.driver_dir_listed && found.device_link.empty()) {
+    out += found.module_link ? "  (no device link beside the module link: no device bound)\n"
+                             : "  (no device link: no device bound)\n";
+  }
+  return out;
+}
+
+// The data_raw path the library composes, whether it opens and the second
+// look's reading of it; nothing without a device link.
+std::string data_raw_lines(const SecondLook& found) {
+  if (found.data_raw_path.empty()) {
+    return "";
+  }
+  std::string out = line("data_raw", formatted("%s (%zu characters, the library has room for %zu)",
+                                               visible(found.data_raw_path).c_str(),
+                                               found.data_raw_path.size(), kPathBufferSize - 1));
+  out += line("  opens", !found.path_fits       ? "not tried: the library cannot compose this path"
+                         : found.data_raw_opens ? "yes"
+                                                : "no: " + error_text(found.data_raw_error));
+  if (!found.samples.empty()) {
+    std::string samples;
+    for (const Sample& sample : found.samples) {
+      samples += (samples.empty() ? "" : " ") + sample.text();
+    }
+    out += line("  samples", samples + ": " + look_end(found).text);
+  }
+  return out;
 }
 
 }  // namespace
 
-std::string doctor_json(const LibraryReading& library, const Inspection& found,
+std::string doctor_json(const LibraryReading& library, const SecondLook& found,
                         const Diagnosis& diagnosis) {
   JsonObject driver_dir;
   driver_dir.add("path", json_string(found.driver_dir))
@@ -137,7 +182,7 @@ std::string doctor_json(const LibraryReading& library, const Inspection& found,
       .add("error",
            found.data_raw_error == 0 ? "null" : json_string(error_text(found.data_raw_error)))
       .add("samples", samples_json(found.samples))
-      .add("ended", json_string(look_end_name(found.ended)))
+      .add("ended", json_string(look_end(found).name))
       .add("result", found.ended == LookEnd::settled ? std::to_string(found.result) : "null");
   JsonObject led;
   led.add("path", json_string(kLedBrightnessPath))
@@ -149,6 +194,7 @@ std::string doctor_json(const LibraryReading& library, const Inspection& found,
       .add("device_link", json_string_or_null(found.device_link))
       .add("data_raw", data_raw.text())
       .add("led", led.text())
+      .add("finding", json_string(finding_name(finding(found))))
       .add("reading", std::to_string(library.result))
       .add("ok", json_bool(diagnosis.ok()))
       .add("problem", json_string_or_null(diagnosis.problem))
@@ -156,62 +202,33 @@ std::string doctor_json(const LibraryReading& library, const Inspection& found,
   return report.text() + "\n";
 }
 
-std::string doctor_text(const LibraryReading& library, const Inspection& found,
+std::string doctor_text(const LibraryReading& library, const SecondLook& found,
                         const Diagnosis& diagnosis) {
-  std::string out;
-  out += formatted("library reading   %s\n", reading_text(library.result).c_str());
-  out += formatted("  logged          %s\n", log_text(library).c_str());
-  out += formatted("  held open       %s\n", held_text(library).c_str());
+  std::string out = line("library reading", reading_text(library.result)) +
+                    line("  logged", log_text(library)) + line("  held open", held(library).text);
   out += "second look, by this tool right after:\n";
-  out += formatted("driver directory  %s: %s\n", found.driver_dir.c_str(),
-                   found.driver_dir_listed
+  out += line("driver directory",
+              found.driver_dir + ": " +
+                  (found.driver_dir_listed
                        ? "listed"
-                       : ("cannot be listed (" + error_text(found.driver_dir_error) + ")").c_str());
-  for (const DirEntry& entry : found.entries) {
-    out += formatted("  %-24s %s%s%s\n", visible(entry.name).c_str(), entry.type.c_str(),
-                     entry.type == "link" ? (" -> " + visible(entry.target)).c_str() : "",
-                     what_the_library_does(entry, found));
-  }
-  if (found.driver_dir_listed && found.device_link.empty()) {
-    out += found.module_link ? "  (no device link beside the module link: no device bound)\n"
-                             : "  (no device link: no device bound)\n";
-  }
-  if (!found.data_raw_path.empty()) {
-    out += formatted("data_raw          %s (%zu characters, the library has room for %zu)\n",
-                     visible(found.data_raw_path).c_str(), found.data_raw_path.size(),
-                     kPathBufferSize - 1);
-    if (!found.path_fits) {
-      out += "  opens           not tried: the library cannot compose this path\n";
-    } else {
-      out += formatted(
-          "  opens           %s\n",
-          found.data_raw_opens ? "yes" : ("no: " + error_text(found.data_raw_error)).c_str());
-    }
-    if (!found.samples.empty()) {
-      out += "  samples        ";
-      for (const Sample& sample : found.samples) {
-        out += " " + sample.text();
-      }
-      out += formatted(": %s\n", look_end_text(found).c_str());
-    }
-  }
-  out += formatted("status LED        %s: %s\n", kLedBrightnessPath,
-                   found.led_readable ? std::to_string(found.led_brightness).c_str()
-                                      : ("cannot be read (" + found.led_error + ")").c_str());
+                       : "cannot be listed (" + error_text(found.driver_dir_error) + ")"));
+  out += listing_lines(found) + data_raw_lines(found);
+  out += line("status LED", std::string(kLedBrightnessPath) + ": " +
+                                (found.led_readable ? std::to_string(found.led_brightness)
+                                                    : "cannot be read (" + found.led_error + ")"));
   if (diagnosis.ok()) {
-    out += formatted("verdict           readings work%s\n",
-                     library.result == kFullScale ? " (at full scale: saturated)" : "");
-  } else {
-    out += formatted("verdict           a reading fails: %s\n\n%s\n",
-                     visible(diagnosis.problem).c_str(), visible(diagnosis.explanation).c_str());
+    return out + line("verdict", library.result == kFullScale
+                                     ? "readings work (at full scale: saturated)"
+                                     : "readings work");
   }
-  return out;
+  return out + line("verdict", "a reading fails: " + visible(diagnosis.problem)) + "\n" +
+         visible(diagnosis.explanation) + "\n";
 }
 
 int run_doctor(bool json) {
   const LibraryReading library = observe_reading();
   light_sensor_teardown();
-  const Inspection found = inspect();
+  const SecondLook found = take_second_look();
   const Diagnosis diagnosis = diagnose(library, found);
   const std::string report =
       json ? doctor_json(library, found, diagnosis) : doctor_text(library, found, diagnosis);

@@ -9,13 +9,13 @@
 
 #include "diagnosis.h"
 #include "observe.h"
-#include "probe.h"
+#include "second_look.h"
 
 namespace tool {
 
-std::string doctor_text(const LibraryReading& library, const Inspection& found,
+std::string doctor_text(const LibraryReading& library, const SecondLook& found,
                         const Diagnosis& diagnosis);
-std::string doctor_json(const LibraryReading& library, const Inspection& found,
+std::string doctor_json(const LibraryReading& library, const SecondLook& found,
                         const Diagnosis& diagnosis);
 
 // Takes one library reading, then the second look; prints the report.

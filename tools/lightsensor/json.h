@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "utf8.h"
+#include "common/utf8.h"
 
 namespace tool {
 
@@ -22,7 +22,7 @@ inline std::string json_string(const std::string& text) {
   std::string out = "\"";
   for (size_t at = 0; at < text.size();) {
     unsigned code = 0;
-    const size_t length = utf8_sequence(text, at, code);
+    const size_t length = common::utf8_sequence(text, at, code);
     if (length == 0) {
       out += "\\ufffd";
       at += 1;

@@ -1,17 +1,20 @@
 // SPDX-License-Identifier: MIT
 #include "options.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <iterator>
 
-#include "format.h"
+#include "common/message.h"
+#include "common/number.h"
 #include "status.h"
-#include "text.h"
 
 namespace tool {
 
 namespace {
 
-constexpr size_t kQuotedLength = 40;  // of a rejected argument, at most
+// A rejected argument as messages quote it: cut short, control characters
+// shown.
+constexpr common::Quoting kQuoting = {/*limit=*/40, /*ascii_only=*/false, /*tells_length=*/false};
 
 struct OptionSpec {
   const char* name;
@@ -36,47 +39,19 @@ const OptionSpec* find_option(const std::string& name) {
 }
 
 bool is_command(const std::string& word) {
-  for (const char* command : kCommands) {
-    if (word == command) {
-      return true;
-    }
-  }
-  return false;
+  return std::any_of(std::begin(kCommands), std::end(kCommands),
+                     [&word](const char* command) { return word == command; });
 }
 
-// An argument as a message quotes it: cut short, control characters shown.
 std::string quoted(const std::string& text) {
-  std::string out = "'";
-  for (size_t i = 0; i < text.size() && i < kQuotedLength; ++i) {
-    const unsigned char byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x20 || byte == 0x7f) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-      out += escaped;
-    } else {
-      out += text[i];
-    }
-  }
-  return out + (text.size() > kQuotedLength ? "'..." : "'");
+  return common::quoted(text, kQuoting);
 }
 
-// Decimal digits only: no sign, no blank, no base prefix, within [low, high].
+// Within [low, high], in the number grammar of both programs.
 long parse_number(const std::string& option, const std::string& text, const char* unit, long low,
                   long high) {
   long value = 0;
-  bool fits = !text.empty();
-  for (const char c : text) {
-    if (c < '0' || c > '9') {
-      fits = false;
-      break;
-    }
-    value = value * 10 + (c - '0');
-    if (value > high) {
-      fits = false;
-      break;
-    }
-  }
-  if (!fits || value < low) {
+  if (!common::parse_decimal(text, low, high, value)) {
     throw UsageError(option + " needs a whole number" + unit + " from " + std::to_string(low) +
                      " to " + std::to_string(high) + ", got " + quoted(text));
   }
@@ -92,6 +67,50 @@ void apply_watch_option(const std::string& name, const std::string& value, Watch
   }
 }
 
+// A word that is no option: the command, given once.
+void take_command(const std::string& word, Invocation& invocation) {
+  if (word.size() > 1 && word[0] == '-') {
+    throw UsageError("unknown option " + quoted(word));
+  }
+  if (!invocation.command.empty()) {
+    throw UsageError("unexpected " + quoted(word) + " after '" + invocation.command + "'");
+  }
+  if (!is_command(word)) {
+    throw UsageError("unknown command " + quoted(word) + " (read, watch or doctor)");
+  }
+  invocation.command = word;
+}
+
+// The option `name`, known and after the command it belongs to.
+const OptionSpec& option_in_place(const std::string& name, const std::string& command) {
+  const OptionSpec* spec = find_option(name);
+  if (spec == nullptr) {
+    throw UsageError("unknown option " + quoted(name));
+  }
+  if (spec->command != nullptr && command != spec->command) {
+    throw UsageError(name + " is an option of '" + spec->command + "'" +
+                     (command.empty() ? ", so it goes after it: " + std::string(kProgram) + " " +
+                                            spec->command + " " + name + " ..."
+                                      : ", not of '" + command + "'"));
+  }
+  return *spec;
+}
+
+// An option without a value; false when it ends the command line there
+// (--help, --version).
+bool apply_flag(const std::string& name, Invocation& invocation) {
+  if (name == "--help") {
+    invocation.action = Invocation::Action::help;
+    return false;
+  }
+  if (name == "--version") {
+    invocation.action = Invocation::Action::version;
+    return false;
+  }
+  invocation.json = true;
+  return true;
+}
+
 }  // namespace
 
 Invocation parse_arguments(const std::vector<std::string>& args) {
@@ -103,55 +122,26 @@ Invocation parse_arguments(const std::vector<std::string>& args) {
       return invocation;
     }
     if (arg.rfind("--", 0) != 0) {
-      if (arg.size() > 1 && arg[0] == '-') {
-        throw UsageError("unknown option " + quoted(arg));
-      }
-      if (!invocation.command.empty()) {
-        throw UsageError("unexpected " + quoted(arg) + " after '" + invocation.command + "'");
-      }
-      if (!is_command(arg)) {
-        throw UsageError("unknown command " + quoted(arg) + " (read, watch or doctor)");
-      }
-      invocation.command = arg;
+      take_command(arg, invocation);
       continue;
     }
     const size_t equals = arg.find('=');
+    const bool inline_value = equals != std::string::npos;
     const std::string name = arg.substr(0, equals);
-    const OptionSpec* spec = find_option(name);
-    if (spec == nullptr) {
-      throw UsageError("unknown option " + quoted(name));
-    }
-    if (spec->command != nullptr && invocation.command != spec->command) {
-      throw UsageError(name + " is an option of '" + spec->command + "'" +
-                       (invocation.command.empty()
-                            ? ", so it goes after it: " + std::string(kProgram) + " " +
-                                  spec->command + " " + name + " ..."
-                            : ", not of '" + invocation.command + "'"));
-    }
-    if (!spec->takes_value) {
-      if (equals != std::string::npos) {
+    const OptionSpec& spec = option_in_place(name, invocation.command);
+    if (!spec.takes_value) {
+      if (inline_value) {
         throw UsageError(name + " takes no value");
       }
-      if (name == "--help") {
-        invocation.action = Invocation::Action::help;
+      if (!apply_flag(name, invocation)) {
         return invocation;
       }
-      if (name == "--version") {
-        invocation.action = Invocation::Action::version;
-        return invocation;
-      }
-      invocation.json = true;
       continue;
     }
-    std::string value;
-    if (equals != std::string::npos) {
-      value = arg.substr(equals + 1);
-    } else if (i + 1 < args.size()) {
-      value = args[++i];
-    } else {
+    if (!inline_value && i + 1 == args.size()) {
       throw UsageError(name + " needs a value");
     }
-    apply_watch_option(name, value, invocation.watch);
+    apply_watch_option(name, inline_value ? arg.substr(equals + 1) : args[++i], invocation.watch);
   }
   if (invocation.command.empty()) {
     throw UsageError("no command given (read, watch or doctor)");
@@ -160,7 +150,7 @@ Invocation parse_arguments(const std::vector<std::string>& args) {
 }
 
 std::string help_text() {
-  return formatted(
+  return common::formatted(
       "Usage: %s [--json] COMMAND [OPTION]...\n"
       "Read the ambient light sensor through liblightsensor.\n"
       "\n"

@@ -10,10 +10,10 @@
 #ifndef LIGHTSENSOR_TOOL_OPTIONS_H
 #define LIGHTSENSOR_TOOL_OPTIONS_H
 
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "common/message.h"
 #include "watch.h"
 
 namespace tool {
@@ -21,9 +21,7 @@ namespace tool {
 // The program's name, as its messages and --help give it.
 constexpr char kProgram[] = "lightsensor";
 
-struct UsageError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
+using common::UsageError;
 
 struct Invocation {
   enum class Action { run, help, version };

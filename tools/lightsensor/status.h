@@ -3,16 +3,18 @@
 #ifndef LIGHTSENSOR_TOOL_STATUS_H
 #define LIGHTSENSOR_TOOL_STATUS_H
 
+#include "common/exit_status.h"
+
 namespace tool {
 
-constexpr int kExitOk = 0;
+using common::kExitOk;
 constexpr int kExitNoReading =
     1;                         // read: none settled; watch: none of them; doctor: one would fail
 constexpr int kExitUsage = 2;  // the command line is wrong
 // Output was lost: stdout full or closed. A pipe whose reader has gone ends
 // the tool by SIGPIPE instead, unless the caller ignores SIGPIPE.
 constexpr int kExitWriteError = 3;
-constexpr int kExitSignalBase = 128;  // watch ended by signal N exits 128 + N
+using common::kExitSignalBase;  // watch ended by signal N exits 128 + N
 
 }  // namespace tool
 

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "common/message.h"
 #include "device_facts.h"
-#include "format.h"
 #include "json.h"
 #include "lightsensor.h"
 #include "observe.h"
@@ -27,6 +27,8 @@
 #include "text.h"
 
 namespace tool {
+
+using common::formatted;
 
 namespace {
 
@@ -224,7 +226,7 @@ struct Summary {
 
   // A statistic as text shows it; the median of two may fall between counts.
   static std::string value(double statistic, bool json) {
-    const std::string number = formatted("%g", statistic);
+    std::string number = formatted("%g", statistic);
     if (json || statistic != lightsensor::kFullScale) {
       return number;
     }
@@ -335,77 +337,115 @@ int take_reading(bool live, bool& logged) {
   return raw;
 }
 
-}  // namespace
+// One watch: the readings so far, and what the terminal shows of them.
+class Watch {
+ public:
+  explicit Watch(const WatchOptions& options)
+      : options_(options),
+        live_(!options.json && isatty(STDOUT_FILENO) == 1),
+        waiting_(live_),
+        utf8_(std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) {}
 
-int run_watch(const WatchOptions& options) {
-  const bool live = !options.json && isatty(STDOUT_FILENO) == 1;
-  const Waiting waiting(live);
-  const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-  Summary summary;
-  std::vector<int> recent;
-  bool bar_showing = false;
-  std::string clock;  // of the reading the bar shows
-  bool written = true;
-  for (long n = 0; written && (options.count == 0 || n < options.count); ++n) {
-    if (n > 0) {
-      const timespec deadline = deadline_in(options.interval_ms);
-      Woken woken = Woken::time_up;
-      while (written && (woken = waiting.wait(deadline)) == Woken::resized) {
-        if (bar_showing) {  // drawn again at the terminal's new width
-          written = write_out(kClearLine +
-                              live_line(clock, recent.back(), recent, utf8, terminal_columns()));
-        }
-      }
-      if (!written || woken != Woken::time_up) {
+  int run() {
+    for (long n = 0; written_ && (options_.count == 0 || n < options_.count); ++n) {
+      if (n > 0 && !wait_for_next()) {
         // A stop signal, or the reader has gone: the summary's write tells
         // which way the watch ends.
         break;
       }
+      clear_bar();
+      bool logged = false;
+      const int raw = take_reading(live_, logged);
+      const std::string when = timestamp();
+      record(raw);
+      show(when, raw, logged);
+      if (waiting_.stopped_by() != 0) {
+        break;
+      }
     }
-    if (bar_showing) {
-      written = write_out(kClearLine);
-      bar_showing = false;
+    light_sensor_teardown();
+    return finish();
+  }
+
+ private:
+  // Until the next reading is due, drawing the bar again at the terminal's
+  // new width on each resize; false when the watch ends first.
+  bool wait_for_next() {
+    const timespec deadline = deadline_in(options_.interval_ms);
+    Woken woken = Woken::time_up;
+    while (written_ && (woken = waiting_.wait(deadline)) == Woken::resized) {
+      if (bar_showing_) {
+        written_ = write_out(kClearLine +
+                             live_line(clock_, recent_.back(), recent_, utf8_, terminal_columns()));
+      }
     }
-    bool logged = false;
-    const int raw = take_reading(live, logged);
-    const std::string when = timestamp();
+    return written_ && woken == Woken::time_up;
+  }
+
+  void clear_bar() {
+    if (bar_showing_) {
+      written_ = write_out(kClearLine);
+      bar_showing_ = false;
+    }
+  }
+
+  void record(int raw) {
     if (raw < 0) {
-      ++summary.failures;
+      ++summary_.failures;
     } else {
-      summary.settled.push_back(raw);
+      summary_.settled.push_back(raw);
     }
-    recent.push_back(raw);
-    if (recent.size() > kSparkLength) {
-      recent.erase(recent.begin());
+    recent_.push_back(raw);
+    if (recent_.size() > kSparkLength) {
+      recent_.erase(recent_.begin());
     }
-    if (options.json) {
-      written = written && write_out(json_line(when, raw));
-    } else if (live) {
+  }
+
+  void show(const std::string& when, int raw, bool logged) {
+    if (options_.json) {
+      written_ = written_ && write_out(json_line(when, raw));
+    } else if (live_) {
       // A reading the library logged about stays on a line of its own, so
       // the log line shown for it never joins the bar that follows.
-      clock = when.substr(11, 12);
-      written = written && write_out(live_line(clock, raw, recent, utf8, terminal_columns()) +
-                                     (logged ? "\n" : ""));
-      bar_showing = !logged;
+      clock_ = when.substr(11, 12);
+      written_ = written_ && write_out(live_line(clock_, raw, recent_, utf8_, terminal_columns()) +
+                                       (logged ? "\n" : ""));
+      bar_showing_ = !logged;
     } else {
-      written = written && write_out(when + " " + reading_text(raw) + "\n");
-    }
-    if (waiting.stopped_by() != 0) {
-      break;
+      written_ = written_ && write_out(when + " " + reading_text(raw) + "\n");
     }
   }
-  light_sensor_teardown();
-  if (bar_showing) {
-    written = written && write_out("\n");
+
+  int finish() {
+    if (bar_showing_) {
+      written_ = written_ && write_out("\n");
+    }
+    if (!written_ || !write_out(summary_.text(options_.json))) {
+      return kExitWriteError;
+    }
+    const int stopped_by = waiting_.stopped_by();
+    if (stopped_by != 0) {
+      return kExitSignalBase + stopped_by;
+    }
+    return summary_.settled.empty() ? kExitNoReading : kExitOk;
   }
-  if (!written || !write_out(summary.text(options.json))) {
-    return kExitWriteError;
-  }
-  const int stopped_by = waiting.stopped_by();
-  if (stopped_by != 0) {
-    return kExitSignalBase + stopped_by;
-  }
-  return summary.settled.empty() ? kExitNoReading : kExitOk;
+
+  const WatchOptions& options_;
+  const bool live_;
+  const Waiting waiting_;
+  const bool utf8_;
+  Summary summary_;
+  std::vector<int> recent_;
+  bool bar_showing_ = false;
+  std::string clock_;  // of the reading the bar shows
+  bool written_ = true;
+};
+
+}  // namespace
+
+int run_watch(const WatchOptions& options) {
+  Watch watch(options);
+  return watch.run();
 }
 
 }  // namespace tool

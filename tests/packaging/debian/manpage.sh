@@ -3,8 +3,11 @@
 # One installed manual page: man finds it by name, groff renders it without
 # a warning, and it covers what the program says it takes, read from the
 # program at test time: every option its --help lists, every command of its
-# "Commands:" list and every built-in scenario of --list-scenarios (where it
-# has those); for the library, every function it exports.
+# "Commands:" list, every number --help states before its exit statuses (the
+# bounds and defaults of the options), every exit status --help lists, in the
+# page's EXIT STATUS, and every built-in scenario of --list-scenarios (where
+# it has those); for the library, every function it exports. The page is the
+# long form: --help is checked against it, never copied into a test.
 # Usage: manpage.sh MAN_DIR NAME SECTION program COMMAND...
 #        manpage.sh MAN_DIR NAME SECTION library NM LIBRARY
 #   MAN_DIR is the installed .../share/man; COMMAND runs the program (under
@@ -28,8 +31,22 @@ warnings=$(gzip -dc "$page" | groff -man -Tutf8 -ww -z 2>&1)
 text=$(gzip -dc "$page" | groff -man -Tutf8 -rLL=2000n -P-cbou | sed 's/‐/-/g; s/−/-/g')
 
 missing=""
+# literal TEXT: TEXT as an extended regular expression matching only itself
+# (the words here hold no character special to grep but these).
+literal() { printf '%s' "$1" | sed 's/[.+]/\\&/g'; }
+# expect_word WORD [TEXT]: WORD stands in TEXT (the whole page by default)
+# as a word of its own.
 expect_word() {
-  if ! echo "$text" | grep -qE -- "(^|[^A-Za-z0-9_-])$1([^A-Za-z0-9_-]|\$)"; then
+  pattern=$(literal "$1")
+  if ! printf '%s\n' "${2-$text}" | grep -qE -- "(^|[^A-Za-z0-9_-])$pattern([^A-Za-z0-9_-]|\$)"; then
+    missing="$missing $1"
+  fi
+}
+# expect_number NUMBER: NUMBER stands in the page, not as part of a longer
+# number or word (1-0044 holds 0044, 4.7 holds no 7).
+expect_number() {
+  pattern=$(literal "$1")
+  if ! printf '%s\n' "$text" | grep -qE -- "(^|[^A-Za-z0-9_.])$pattern([^0-9.]|\.([^0-9]|\$)|\$)"; then
     missing="$missing $1"
   fi
 }
@@ -43,12 +60,21 @@ case $kind in
     for option in $options; do expect_word "$option"; done
     commands=$(echo "$help" | sed -n '/^Commands:/,/^$/s/^  \([a-z][a-z-]*\)\( .*\)\{0,1\}$/\1/p')
     for command in $commands; do expect_word "$command"; done
+    numbers=$(echo "$help" | sed '/^Exit status:/,$d' |
+      grep -oE '(^|[^A-Za-z0-9_.])[0-9]+(\.[0-9]+)*' | sed 's/^[^0-9]//' | sort -u)
+    for number in $numbers; do expect_number "$number"; done
+    # A status opens its line of the "Exit status:" list, or follows "; ".
+    statuses=$(echo "$help" | sed -n '/^Exit status:/,$p' |
+      grep -oE '(^|;) +[0-9]+(\+N)?  ' | grep -oE '[0-9]+(\+N)?' | sort -u)
+    [ -n "$statuses" ] || fail "--help lists no exit status"
+    exit_section=$(echo "$text" | sed -n '/^EXIT STATUS/,/^[A-Z][A-Z ]*$/p')
+    for status in $statuses; do expect_word "$status" "$exit_section"; done
     if echo "$options" | grep -qx -- --list-scenarios; then
       scenarios=$("$@" --list-scenarios | awk '{print $1}')
       [ -n "$scenarios" ] || fail "--list-scenarios lists nothing"
       for scenario in $scenarios; do expect_word "$scenario"; done
     fi
-    covered="$(echo "$options" | wc -l) options${commands:+, commands}${scenarios:+, scenarios}"
+    covered="$(echo "$options" | wc -l) options${commands:+, commands}, numbers, exit statuses${scenarios:+, scenarios}"
     ;;
   library)
     nm=$1 library=$2

@@ -4,7 +4,8 @@
 // which the doctor shows and, like the library, passes over; the listing
 // comes in the order the device's 32-bit kernel gives it), and after each
 // kind of failure the library has, where what the doctor says follows must
-// be what the library then does.
+// be what the library then does; and the second look's reading, which must
+// end where the library's ends on the same samples.
 #include <dirent.h>
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@
 #include "fake_platform.h"
 #include "lightsensor.h"
 #include "observe.h"
-#include "probe.h"
+#include "second_look.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ constexpr int kSteady = 100;
 // What the doctor makes of the device, the way `lightsensor doctor` runs.
 struct Report {
   tool::LibraryReading library;
-  tool::Inspection found;
+  tool::SecondLook found;
   int reading = 0;
   tool::Diagnosis diagnosis;
   std::string text;
@@ -92,7 +93,7 @@ class DoctorOnTheFake : public ::testing::Test {
     report.library = library_reading();
     light_sensor_teardown();
     report.reading = report.library.result;
-    report.found = tool::inspect();
+    report.found = tool::take_second_look();
     report.diagnosis = tool::diagnose(report.library, report.found);
     report.text = tool::doctor_text(report.library, report.found, report.diagnosis);
     report.json = tool::doctor_json(report.library, report.found, report.diagnosis);
@@ -102,6 +103,7 @@ class DoctorOnTheFake : public ::testing::Test {
 
 using DoctorOnAModularDriver = DoctorOnTheFake;
 using DoctorAfterEachFailure = DoctorOnTheFake;
+using SecondLookOnTheFake = DoctorOnTheFake;
 
 // The line the text report gives an entry of the driver directory.
 std::string listing_line(const std::string& text, const std::string& name) {
@@ -135,6 +137,7 @@ TEST_F(DoctorOnAModularDriver, ShowsTheModuleLinkPassedOverAndTakesTheDeviceAfte
       << report.json;
   EXPECT_NE(report.json.find(R"(,"passed_over":true})"), std::string::npos) << report.json;
   EXPECT_NE(report.json.find(R"("device_link":"2-0044")"), std::string::npos) << report.json;
+  EXPECT_NE(report.json.find(R"("finding":"settles")"), std::string::npos) << report.json;
   EXPECT_EQ(report.json.find("passed_over"), report.json.rfind("passed_over"))
       << "only the module link is passed over: " << report.json;
 }
@@ -148,8 +151,10 @@ TEST_F(DoctorOnAModularDriver, ModuleLinkAloneIsNoDeviceBound) {
   EXPECT_TRUE(report.found.module_link);
   EXPECT_EQ(report.reading, -1);
   EXPECT_EQ(report.diagnosis.problem, "no device is bound to the isl29033 driver");
-  EXPECT_NE(report.diagnosis.explanation.find("module link is never taken"), std::string::npos)
-      << report.diagnosis.explanation;
+  EXPECT_NE(listing_line(report.text, "module").find("the driver's module link, never a device"),
+            std::string::npos)
+      << report.text;
+  EXPECT_NE(report.json.find(R"("finding":"no_device_link")"), std::string::npos) << report.json;
   EXPECT_NE(report.text.find("  (no device link beside the module link: no device bound)\n"),
             std::string::npos)
       << report.text;
@@ -257,7 +262,7 @@ TEST_F(DoctorAfterEachFailure, SaysWhatTheLibraryThenDoes) {
               kind.next_reading_discovers)
         << "the row's account of the library's next reading is wrong";
     light_sensor_teardown();
-    const tool::Diagnosis diagnosis = tool::diagnose(library, tool::inspect());
+    const tool::Diagnosis diagnosis = tool::diagnose(library, tool::take_second_look());
 
     EXPECT_EQ(diagnosis.problem, kind.problem);
     EXPECT_NE(diagnosis.explanation.find(kind.consequence), std::string::npos)
@@ -267,6 +272,71 @@ TEST_F(DoctorAfterEachFailure, SaysWhatTheLibraryThenDoes) {
     const bool says_retried = diagnosis.explanation.find("tries again") != std::string::npos;
     EXPECT_FALSE(says_held && kind.next_reading_discovers) << diagnosis.explanation;
     EXPECT_FALSE(says_retried && !kind.next_reading_discovers) << diagnosis.explanation;
+  }
+}
+
+// The second look reads data_raw by the library's own rule: on the same
+// samples it ends where the library's reading ends, the way the library's
+// result and warning show, and it keeps every sample it took.
+TEST_F(SecondLookOnTheFake, EndsWhereTheLibrarysReadingEnds) {
+  using tool::LookEnd;
+  const auto count = [](int value) { return fake::text(std::to_string(value) + "\n"); };
+  std::vector<fake::Sample> flicker;
+  flicker.reserve(lightsensor::kSampleLimit);
+  for (int i = 0; i < lightsensor::kSampleLimit; ++i) {
+    flicker.push_back(count(i % 2 == 0 ? 300 : 600));
+  }
+  const struct {
+    const char* name;
+    std::vector<fake::Sample> samples;  // exactly those a reading takes
+    const char* led;
+    LookEnd ended;
+    int result;
+  } cases[] = {
+      {"a failed first read", {fake::read_error()}, "0\n", LookEnd::first_unusable, -1},
+      {"full scale while the LED is at 255", {count(65535)}, "255\n", LookEnd::first_unusable, -1},
+      {"two unusable in a row",
+       {count(400), fake::read_error(), fake::read_error()},
+       "0\n",
+       LookEnd::two_unusable,
+       -1},
+      {"a usable sample between unusable ones",
+       {count(300), fake::read_error(), count(600), count(600)},
+       "0\n",
+       LookEnd::settled,
+       600},
+      {"the window around the later sample",
+       {count(103), count(100), count(100)},
+       "0\n",
+       LookEnd::settled,
+       100},
+      {"full scale while the LED is off",
+       {count(65535), count(65535)},
+       "0\n",
+       LookEnd::settled,
+       65535},
+      {"no stable pair", flicker, "0\n", LookEnd::no_stable_pair, -1},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    fake.reset();
+    fake.file(device::kLedBrightness, test.led);
+    list({"bind", device::kSensorDevice, "unbind"});
+    std::vector<fake::Sample> script = test.samples;  // the library's reading, then the look's
+    script.insert(script.end(), test.samples.begin(), test.samples.end());
+    fake.attribute(kDataRaw, script);
+
+    const Report report = run_doctor();
+
+    EXPECT_EQ(report.found.ended, test.ended);
+    EXPECT_EQ(report.found.samples.size(), test.samples.size());
+    EXPECT_EQ(report.found.result, test.result);
+    EXPECT_EQ(report.reading, test.result) << "the library's reading ended elsewhere";
+    EXPECT_EQ(fake.overruns(), 0) << "more samples taken than the reading takes";
+    const bool warned =
+        !report.library.log.empty() && report.library.log.back() + "\n" == device::kUnstableMessage;
+    EXPECT_EQ(warned, test.ended == LookEnd::no_stable_pair)
+        << testing::PrintToString(report.library.log);
   }
 }
 

@@ -3,8 +3,8 @@
 // library's steps itself (the driver directory as listed, the device link
 // the library takes, its data_raw) and reads the sensor the way the library
 // reads it, through a descriptor of its own, recording every sample.
-#ifndef LIGHTSENSOR_TOOL_PROBE_H
-#define LIGHTSENSOR_TOOL_PROBE_H
+#ifndef LIGHTSENSOR_TOOL_SECOND_LOOK_H
+#define LIGHTSENSOR_TOOL_SECOND_LOOK_H
 
 #include <string>
 #include <vector>
@@ -17,10 +17,6 @@ struct DirEntry {
   std::string target;        // for links
   bool passed_over = false;  // a link the library never takes: the module link
 };
-
-// The system's text for an errno value, for output only: findings keep
-// the number and are told apart by it.
-std::string error_text(int error);
 
 struct Sample {
   bool read = false;  // false: the read failed, with errno in error
@@ -44,7 +40,7 @@ enum class LookEnd {
   no_stable_pair,  // the sample limit without a stable pair
 };
 
-struct Inspection {
+struct SecondLook {
   std::string driver_dir;
   bool driver_dir_listed = false;
   int driver_dir_error = 0;       // errno of the failed listing
@@ -63,11 +59,11 @@ struct Inspection {
   std::string led_error;
 };
 
-Inspection inspect();
+SecondLook take_second_look();
 
 // The longest device link name whose data_raw path fits the library's buffer.
 size_t longest_link_name();
 
 }  // namespace tool
 
-#endif  // LIGHTSENSOR_TOOL_PROBE_H
+#endif  // LIGHTSENSOR_TOOL_SECOND_LOOK_H

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// sim-probe: a host of liblightsensor driven step by step from the command
-// line, for tests that run it inside lightsensor-sim. It opens the log the
-// way a service on the device does, so the library's messages must arrive
-// under its identity and facility.
+// probe: a host of liblightsensor driven step by step from the command line,
+// for the cases that run it inside lightsensor-sim and on the kernels. It
+// opens the log the way a service on the device does, so the library's
+// messages must arrive under its identity and facility; probe-plain, the
+// same program built without openlog, shows glibc's defaults instead.
 //
 //   read          light_sensor_get_data_raw()     prints "read <result>"
 //   init          light_sensor_init()             prints "init"
@@ -12,9 +13,14 @@
 //   unbind=DEVICE unbinds DEVICE from the driver   prints "unbind ok" or the error
 //   soak=N        N readings; what the process holds must not change
 //                 prints "soak ok" or what changed
+//   fds           the descriptors held beyond stdin, stdout, stderr and the
+//                 log socket: prints "fds" and " <fd>:<target>" for each
 // Files, one open at a time, for how sysfs serves them:
 //   list=DIR      every entry as the listing gives it: "NAME TYPE D_OFF"
 //   cat=PATH      the whole file                   prints 'cat "TEXT"'
+//   show=PATH     its first line                   prints "show <line>" or "show error <reason>"
+//   write=PATH=TEXT  TEXT through stdio, as `echo -n TEXT > PATH`
+//                 prints "write ok" or "write error <reason>"
 //   open=PATH     opens PATH read-only             prints "open ok" or the error
 //   read=N        read(N) on it                    prints 'read "TEXT"' or the error
 //   pread=N@K     pread(N) at offset K             prints 'pread "TEXT"' or the error
@@ -27,7 +33,8 @@
 //                 and prints "signal NAME"
 //   log=TEXT      sends TEXT to the system log at LOG_INFO, bytes as given
 //                 prints "log"
-// In TEXT arguments "\n" stands for a newline; texts printed show it so.
+// In TEXT arguments of led and log "\n" stands for a newline; texts printed
+// show it so. An error is errno's name, a reason strerror's text.
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -46,7 +53,6 @@
 
 namespace {
 
-constexpr char kIdentity[] = "probe";
 constexpr size_t kMaxText = 4096;
 
 int open_file = -1;  // the file of the open/read/pread/seek/close steps
@@ -216,6 +222,58 @@ std::string soak(long readings) {
   return "ok";
 }
 
+// The first line of PATH, without its newline.
+std::string show(const std::string& path) {
+  FILE* file = std::fopen(path.c_str(), "r");
+  if (file == nullptr) {
+    return std::string("error ") + std::strerror(errno);
+  }
+  char line[256] = {};
+  if (std::fgets(line, sizeof line, file) == nullptr) {
+    line[0] = '\0';
+  }
+  std::fclose(file);
+  line[std::strcspn(line, "\n")] = '\0';
+  return line;
+}
+
+// As `echo -n TEXT > PATH`: sysfs reports a refused write at the flush.
+std::string write_text(const std::string& path, const std::string& text) {
+  FILE* file = std::fopen(path.c_str(), "w");
+  if (file == nullptr) {
+    return std::string("error ") + std::strerror(errno);
+  }
+  const bool written = std::fputs(text.c_str(), file) >= 0;
+  const bool closed = std::fclose(file) == 0;
+  return written && closed ? "ok" : std::string("error ") + std::strerror(errno);
+}
+
+// " <fd>:<target>" for each descriptor beyond stdin, stdout, stderr and the
+// listing's own; glibc's syslog keeps its connection to /dev/log, which is
+// left out.
+std::string descriptors() {
+  DIR* dir = opendir("/proc/self/fd");
+  if (dir == nullptr) {
+    return std::string(" error ") + std::strerror(errno);
+  }
+  std::string held;
+  for (const dirent* entry = readdir(dir); entry != nullptr; entry = readdir(dir)) {
+    const int fd = std::atoi(entry->d_name);
+    if (entry->d_name[0] == '.' || fd <= STDERR_FILENO || fd == dirfd(dir)) {
+      continue;
+    }
+    char target[256] = "?";
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
+    target[length < 0 ? 1 : length] = '\0';
+    if (std::strncmp(target, "socket:", std::strlen("socket:")) != 0) {
+      held += " " + std::to_string(fd) + ":" + target;
+    }
+  }
+  closedir(dir);
+  return held;
+}
+
 std::string await_signal() {
   sigset_t awaited;
   sigemptyset(&awaited);
@@ -280,6 +338,13 @@ bool run_step(const std::string& step) {
     list(value);
   } else if (name == "cat" && !value.empty()) {
     std::printf("cat %s\n", cat(value).c_str());
+  } else if (name == "show" && !value.empty()) {
+    std::printf("show %s\n", show(value).c_str());
+  } else if (name == "write" && value.find('=') != std::string::npos) {
+    const size_t at = value.find('=');
+    std::printf("write %s\n", write_text(value.substr(0, at), value.substr(at + 1)).c_str());
+  } else if (step == "fds") {
+    std::printf("fds%s\n", descriptors().c_str());
   } else if (step == "await-signal") {
     std::printf("signal %s\n", await_signal().c_str());
   } else if (name == "log" && equals != std::string::npos) {
@@ -288,7 +353,7 @@ bool run_step(const std::string& step) {
   } else if (name == "churn" && !value.empty()) {
     std::printf("churn %s\n", churn(std::atol(value.c_str()), "1-0044").c_str());
   } else {
-    std::fprintf(stderr, "sim-probe: unknown step '%s'\n", step.c_str());
+    std::fprintf(stderr, "probe: unknown step '%s'\n", step.c_str());
     return false;
   }
   std::fflush(stdout);
@@ -298,7 +363,9 @@ bool run_step(const std::string& step) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  openlog(kIdentity, LOG_PID, LOG_LOCAL0);
+#ifndef PROBE_WITHOUT_OPENLOG
+  openlog("probe", LOG_PID, LOG_LOCAL0);
+#endif
   for (int i = 1; i < argc; ++i) {
     if (!run_step(argv[i])) {
       return 2;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "probe.h"
+#include "second_look.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,12 +9,15 @@
 #include <climits>
 #include <cstring>
 
+#include "common/message.h"
 #include "device_facts.h"
-#include "format.h"
 #include "lightsensor.h"
 #include "text.h"
 
 namespace tool {
+
+using common::error_text;
+using common::formatted;
 
 namespace {
 
@@ -32,7 +35,7 @@ std::string type_name(unsigned char type) {
 
 // Every entry but "." and "..", in listing order; the device link is the
 // one the library's rule picks.
-void list_driver_dir(Inspection& found) {
+void list_driver_dir(SecondLook& found) {
   DIR* dir = opendir(found.driver_dir.c_str());
   if (dir == nullptr) {
     found.driver_dir_error = errno;
@@ -74,37 +77,35 @@ Sample take_sample(int fd) {
   return sample;
 }
 
+// How the tool's reading ended, from how the library's rule ended it.
+LookEnd look_end(Settling settling, size_t taken) {
+  switch (settling) {
+    case Settling::kSettled: return LookEnd::settled;
+    case Settling::kNotAnswering:
+      return taken == 1 ? LookEnd::first_unusable : LookEnd::two_unusable;
+    case Settling::kNoStablePair: return LookEnd::no_stable_pair;
+  }
+  return LookEnd::not_taken;
+}
+
 // A reading as the library takes one, every sample kept.
-void read_like_the_library(Inspection& found) {
+void read_like_the_library(SecondLook& found) {
   const int fd = open(found.data_raw_path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     found.data_raw_error = errno;
     return;
   }
   found.data_raw_opens = true;
-  int previous = kNoSample;
-  for (int count = 1;; ++count) {
-    const Sample sample = take_sample(fd);
-    found.samples.push_back(sample);
-    if (!sample.usable() && previous == kNoSample) {
-      found.ended = count == 1 ? LookEnd::first_unusable : LookEnd::two_unusable;
-      break;
-    }
-    if (is_stable(previous, sample.value)) {
-      found.ended = LookEnd::settled;
-      found.result = sample.value;
-      break;
-    }
-    if (count == kSampleLimit) {
-      found.ended = LookEnd::no_stable_pair;
-      break;
-    }
-    previous = sample.value;
-  }
+  const auto take_and_keep = [&found, fd] {
+    found.samples.push_back(take_sample(fd));
+    return found.samples.back().value;
+  };
+  const Settling settling = settle(take_and_keep, found.result);
+  found.ended = look_end(settling, found.samples.size());  // the samples settle() was handed
   close(fd);
 }
 
-void read_led(Inspection& found) {
+void read_led(SecondLook& found) {
   switch (read_led_brightness(found.led_brightness)) {
     case LedText::kUnopenable: found.led_error = error_text(errno); return;
     case LedText::kNoNumber: found.led_error = "does not start with a number"; return;
@@ -113,10 +114,6 @@ void read_led(Inspection& found) {
 }
 
 }  // namespace
-
-std::string error_text(int error) {
-  return std::strerror(error);
-}
 
 bool Sample::rejected_full_scale() const {
   return read && parsed == kFullScale && value == kNoSample;
@@ -136,8 +133,8 @@ size_t longest_link_name() {
          formatted(kRawAttributeFormat, "").size();
 }
 
-Inspection inspect() {
-  Inspection found;
+SecondLook take_second_look() {
+  SecondLook found;
   char path[kPathBufferSize];
   const int dir_len = compose_driver_dir(path);
   found.driver_dir = path;

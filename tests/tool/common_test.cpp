@@ -1,0 +1,145 @@
+// SPDX-License-Identifier: MIT
+// What lightsensor and lightsensor-sim share: untrusted bytes made visible
+// in each program's way, values quoted in each program's way, and the one
+// number grammar. The expected texts are written out byte by byte.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "common/escape.h"
+#include "common/message.h"
+#include "common/number.h"
+
+namespace {
+
+constexpr common::Visibility kToolUtf8 = {/*utf8=*/true, /*escape_backslash=*/true};
+constexpr common::Visibility kToolAscii = {/*utf8=*/false, /*escape_backslash=*/true};
+constexpr common::Visibility kSimulator = {/*utf8=*/true, /*escape_backslash=*/false};
+
+struct Shown {
+  const char* what;
+  std::string text;
+  std::string tool_utf8;   // the tool in a UTF-8 locale
+  std::string tool_ascii;  // the tool in any other locale
+  std::string simulator;
+};
+
+std::vector<Shown> shown_cases() {
+  return {
+      {"printable ASCII", "1-0044 data_raw ~", "1-0044 data_raw ~", "1-0044 data_raw ~",
+       "1-0044 data_raw ~"},
+      {"ESC, tab, newline, DEL", "\x1b[31m\t\n\x7f", "\\x1b[31m\\x09\\x0a\\x7f",
+       "\\x1b[31m\\x09\\x0a\\x7f", "\\x1b[31m\\x09\\x0a\\x7f"},
+      {"a backslash", "a\\x1b", "a\\\\x1b", "a\\\\x1b", "a\\x1b"},
+      {"two- and four-byte UTF-8", "caf\xc3\xa9 \xf0\x9f\x92\xa1", "caf\xc3\xa9 \xf0\x9f\x92\xa1",
+       "caf\\xc3\\xa9 \\xf0\\x9f\\x92\\xa1", "caf\xc3\xa9 \xf0\x9f\x92\xa1"},
+      {"U+00A0, the first after C1", "\xc2\xa0", "\xc2\xa0", "\\xc2\\xa0", "\xc2\xa0"},
+      {"CSI, a C1 control in UTF-8", "\xc2\x9b", "\\xc2\\x9b", "\\xc2\\x9b", "\\xc2\\x9b"},
+      {"a C1 byte on its own",
+       "\x9b"
+       "2J",
+       "\\x9b"
+       "2J",
+       "\\x9b"
+       "2J",
+       "\\x9b"
+       "2J"},
+      {"not UTF-8 at all", "\xff\xfe", "\\xff\\xfe", "\\xff\\xfe", "\\xff\\xfe"},
+      {"an overlong slash", "\xc0\xaf", "\\xc0\\xaf", "\\xc0\\xaf", "\\xc0\\xaf"},
+      {"a surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80", "\\xed\\xa0\\x80", "\\xed\\xa0\\x80"},
+      {"beyond U+10FFFF", "\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80", "\\xf4\\x90\\x80\\x80",
+       "\\xf4\\x90\\x80\\x80"},
+      {"a sequence cut at the end", "x\xe2\x82", "x\\xe2\\x82", "x\\xe2\\x82", "x\\xe2\\x82"},
+      {"a sequence cut by ASCII", "\xe2\x82z", "\\xe2\\x82z", "\\xe2\\x82z", "\\xe2\\x82z"},
+      {"a NUL byte", std::string("a\0b", 3), "a\\x00b", "a\\x00b", "a\\x00b"},
+  };
+}
+
+TEST(SharedHelpers, UntrustedBytesAreShownAsEachProgramShowsThem) {
+  for (const Shown& shown : shown_cases()) {
+    SCOPED_TRACE(shown.what);
+    EXPECT_EQ(common::visible(shown.text, kToolUtf8), shown.tool_utf8);
+    EXPECT_EQ(common::visible(shown.text, kToolAscii), shown.tool_ascii);
+    EXPECT_EQ(common::visible(shown.text, kSimulator), shown.simulator);
+  }
+}
+
+constexpr common::Quoting kToolQuoting = {/*limit=*/40, /*ascii_only=*/false,
+                                          /*tells_length=*/false};
+constexpr common::Quoting kSimulatorQuoting = {/*limit=*/40, /*ascii_only=*/true,
+                                               /*tells_length=*/true};
+
+struct Quoted {
+  const char* what;
+  std::string text;
+  std::string tool;
+  std::string simulator;
+};
+
+std::vector<Quoted> quoted_cases() {
+  const std::string k40(40, 'x');
+  return {
+      {"a plain word", "frob", "'frob'", "'frob'"},
+      {"nothing", "", "''", "''"},
+      {"control bytes", "a\x1b\x7f\n", "'a\\x1b\\x7f\\x0a'", "'a\\x1b\\x7f\\x0a'"},
+      {"a backslash", "a\\b", "'a\\b'", "'a\\x5cb'"},
+      {"UTF-8 and a stray byte", "\xc3\xa9\xff", "'\xc3\xa9\xff'", "'\\xc3\\xa9\\xff'"},
+      {"exactly the limit", k40, "'" + k40 + "'", "'" + k40 + "'"},
+      {"one byte beyond it", k40 + "y", "'" + k40 + "'...", "'" + k40 + "'... (41 bytes)"},
+      {"a control byte beyond it", k40 + "\x1b", "'" + k40 + "'...", "'" + k40 + "'... (41 bytes)"},
+  };
+}
+
+TEST(SharedHelpers, ValuesAreQuotedAsEachProgramQuotesThem) {
+  for (const Quoted& quoted : quoted_cases()) {
+    SCOPED_TRACE(quoted.what);
+    EXPECT_EQ(common::quoted(quoted.text, kToolQuoting), quoted.tool);
+    EXPECT_EQ(common::quoted(quoted.text, kSimulatorQuoting), quoted.simulator);
+  }
+}
+
+struct Number {
+  std::string text;
+  long low;
+  long high;
+  bool accepted;
+  long value;  // when accepted
+};
+
+std::vector<Number> number_cases() {
+  return {
+      {"500", 100, 3600000, true, 500},
+      {"0100", 100, 3600000, true, 100},
+      {"100", 100, 3600000, true, 100},
+      {"3600000", 100, 3600000, true, 3600000},
+      {"0", 0, 0, true, 0},
+      {"2147483647", 0, LONG_MAX, true, 2147483647},
+      {"99", 100, 3600000, false, 0},
+      {"3600001", 100, 3600000, false, 0},
+      {"9", 0, 5, false, 0},
+      {"9223372036854775807", 1, 1000000, false, 0},
+      {"99999999999999999999999999", 0, LONG_MAX, false, 0},
+      {"", 0, 10, false, 0},
+      {" 5", 0, 10, false, 0},
+      {"5 ", 0, 10, false, 0},
+      {"+5", 0, 10, false, 0},
+      {"-5", 0, 10, false, 0},
+      {"0x5", 0, 10, false, 0},
+      {"5e0", 0, 10, false, 0},
+      {"1.5", 0, 10, false, 0},
+  };
+}
+
+TEST(SharedHelpers, NumbersAreDecimalDigitsWithinTheirBounds) {
+  for (const Number& number : number_cases()) {
+    SCOPED_TRACE("'" + number.text + "' in [" + std::to_string(number.low) + ", " +
+                 std::to_string(number.high) + "]");
+    long value = -1;
+    ASSERT_EQ(common::parse_decimal(number.text, number.low, number.high, value), number.accepted);
+    EXPECT_EQ(value, number.accepted ? number.value : -1) << "a refused number is not stored";
+  }
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: MIT
+#include "message.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "escape.h"
+
+namespace common {
+
+namespace {
+
+constexpr unsigned kFirstPrintable = 0x20;  // below: C0 controls
+constexpr unsigned kDelete = 0x7f;          // and beyond it, bytes of no ASCII character
+
+bool quoted_as_is(unsigned char byte, const Quoting& how) {
+  if (byte < kFirstPrintable || byte == kDelete) {
+    return false;
+  }
+  return !how.ascii_only || (byte < kDelete && byte != '\\');
+}
+
+}  // namespace
+
+// printf's own variadic form, so that the compiler checks every format
+// against its arguments (the format attribute in message.h).
+std::string formatted(const char* format, ...) {  // NOLINT(cert-dcl50-cpp)
+  va_list args;
+  va_start(args, format);
+  va_list measure;
+  va_copy(measure, args);
+  const int length = std::vsnprintf(nullptr, 0, format, measure);
+  va_end(measure);
+  std::string text;
+  if (length > 0) {
+    std::vector<char> buffer(static_cast<size_t>(length) + 1);
+    std::vsnprintf(buffer.data(), buffer.size(), format, args);
+    text.assign(buffer.data(), static_cast<size_t>(length));
+  }
+  va_end(args);
+  return text;
+}
+
+std::string error_text(int error) {
+  return std::strerror(error);
+}
+
+std::string quoted(const std::string& text, const Quoting& how) {
+  std::string out = "'";
+  for (std::size_t i = 0; i < text.size() && i < how.limit; ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (quoted_as_is(byte, how)) {
+      out += text[i];
+    } else {
+      append_hex_escape(out, byte);
+    }
+  }
+  out += "'";
+  if (text.size() > how.limit) {
+    out += how.tells_length ? "... (" + std::to_string(text.size()) + " bytes)" : "...";
+  }
+  return out;
+}
+
+}  // namespace common

@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: MIT
+#include "cli.h"
+
+#include <cstdio>
+
+#include "common/message.h"
+#include "device_facts.h"
+#include "diagnosis.h"
+#include "doctor.h"
+#include "json.h"
+#include "lightsensor.h"
+#include "observe.h"
+#include "options.h"
+#include "output.h"
+#include "second_look.h"
+#include "status.h"
+#include "text.h"
+#include "watch.h"
+
+namespace tool {
+
+using common::formatted;
+
+namespace {
+
+int run_read(bool json) {
+  const LibraryReading library = observe_reading();
+  light_sensor_teardown();
+  const int raw = library.result;
+  if (raw >= 0) {
+    const bool full_scale = raw == lightsensor::kFullScale;
+    const std::string line =
+        json ? formatted("{\"raw\":%d,\"full_scale\":%s}\n", raw, json_bool(full_scale).c_str())
+             : reading_text(raw) + "\n";
+    return write_out(line) ? kExitOk : kExitWriteError;
+  }
+  const std::string reason = "no settled reading: " + diagnose(library, take_second_look()).problem;
+  if (json && !write_out(formatted("{\"raw\":null,\"error\":%s}\n", json_string(reason).c_str()))) {
+    return kExitWriteError;
+  }
+  std::fprintf(stderr, "%s: %s (see '%s doctor')\n", kProgram, visible(reason).c_str(), kProgram);
+  return kExitNoReading;
+}
+
+int run(const Invocation& invocation, const char* version) {
+  switch (invocation.action) {
+    case Invocation::Action::help: return write_out(help_text()) ? kExitOk : kExitWriteError;
+    case Invocation::Action::version:
+      return write_out(std::string(kProgram) + " " + version + "\n") ? kExitOk : kExitWriteError;
+    case Invocation::Action::run: break;
+  }
+  if (invocation.command == "read") {
+    return run_read(invocation.json);
+  }
+  if (invocation.command == "doctor") {
+    return run_doctor(invocation.json);
+  }
+  WatchOptions watch = invocation.watch;
+  watch.json = invocation.json;
+  return run_watch(watch);
+}
+
+}  // namespace
+
+int run_cli(const std::vector<std::string>& args, const char* version) {
+  Invocation invocation;
+  try {
+    invocation = parse_arguments(args);
+  } catch (const UsageError& error) {
+    std::fprintf(stderr, "%s: %s (see '%s --help')\n", kProgram, error.what(), kProgram);
+    return kExitUsage;
+  }
+  const int status = run(invocation, version);
+  const std::string lost = close_out();
+  if (!lost.empty()) {
+    std::fprintf(stderr, "%s: write error: %s\n", kProgram, lost.c_str());
+    return kExitWriteError;
+  }
+  return status;
+}
+
+}  // namespace tool

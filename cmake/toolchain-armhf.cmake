@@ -8,9 +8,10 @@
 # and link files come from a Debian 12 armhf root (LIGHTSENSOR_DEVICE_ROOT,
 # made by tools/setup-debian.sh with libc6-dev and libstdc++-12-dev), and
 # the compiler is GCC 12 on every build host, the compiler of that release.
-# A build on Debian 13 would otherwise take glibc 2.41's headers, which bind
-# strtol and fscanf to their C23 names at GLIBC_2.38, and a C++ runtime
-# built against them, neither of which a Debian 12 device has. Only the
+# A build on Debian 13 would otherwise take glibc 2.41's headers and a C++
+# runtime built against them, which needs the C23 strtoul at GLIBC_2.38, a
+# symbol a Debian 12 device lacks (the library's own module keeps away from
+# the C23 names by its feature macros, cmake/LightsensorFlags.cmake). Only the
 # compiler itself, its built-in headers and its start files come from the
 # build machine.
 set(CMAKE_SYSTEM_NAME Linux)

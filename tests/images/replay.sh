@@ -120,7 +120,6 @@ TOOLCHAIN
   [ -n "$extra_oecmake" ] || fail "no EXTRA_OECMAKE in $recipe"
   # OE exports the flags to every task as well.
   # shellcheck disable=SC2086 # EXTRA_OECMAKE is a list of options
-  # OE exports the flags to every task as well.
   run_build CFLAGS="$caller_cflags" CXXFLAGS="$caller_cxxflags" LDFLAGS="$caller_ldflags" \
     cmake -G Ninja -S "$source_dir" -B "$build" \
     -DCMAKE_INSTALL_PREFIX:PATH=/usr -DCMAKE_INSTALL_BINDIR:PATH=bin \

@@ -968,13 +968,20 @@ as_a_user_of_its_own() {
     "$own_uid" "$work/dev" "$@"
 }
 
-descriptor_limits_are_refused() {
+# refused_under_limits RUNNER: each row "LIMIT|MESSAGE" on stdin runs the
+# simulator through RUNNER under prlimit LIMIT and expects it refused, 125
+# with the one line MESSAGE.
+refused_under_limits() {
   while IFS='|' read -r limit message; do
     status=0
-    few_descriptors prlimit "$limit" "$SIM" -- true >"$work/out" 2>"$work/err" || status=$?
+    "$1" prlimit "$limit" "$SIM" -- true >"$work/out" 2>"$work/err" || status=$?
     expect_status 125
     expect_one_line_error "$message\$"
-  done <<'CASES'
+  done
+}
+
+descriptor_limits_are_refused() {
+  refused_under_limits few_descriptors <<'CASES'
 --nofile=4|cannot open /sys/[^ ]*: Too many open files
 --nofile=5|cannot list /sys/[^ ]*: Too many open files
 CASES
@@ -1019,12 +1026,7 @@ case_resource_limits_are_refused_with_the_step_and_errno() {
     return
   fi
   expect_status 0
-  while IFS='|' read -r limit message; do
-    status=0
-    as_a_user_of_its_own prlimit "$limit" "$SIM" -- true >"$work/out" 2>"$work/err" || status=$?
-    expect_status 125
-    expect_one_line_error "$message\$"
-  done <<'CASES'
+  refused_under_limits as_a_user_of_its_own <<'CASES'
 --nproc=1|cannot start the thread that serves FUSE: Resource temporarily unavailable
 --nproc=2|cannot fork the init process of the PID namespace: Resource temporarily unavailable
 --nproc=3|cannot fork to run true: Resource temporarily unavailable

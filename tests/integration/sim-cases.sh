@@ -880,6 +880,7 @@ case_untrusted_bytes_are_shown_escaped() {
     [ "$got" = "$expected" ] || fail "'$sent' was shown as '$got', not '$expected'"
   done <<'CASES'
 clear\033[2Jscreen|clear\\x1b[2Jscreen
+written\\x1bout|written\\\\x1bout
 \377\376|\\xff\\xfe
 caf\303\251 \360\237\222\241|caf\303\251 \360\237\222\241
 \302\233csi|\\xc2\\x9bcsi

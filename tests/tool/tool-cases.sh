@@ -247,6 +247,41 @@ C|--no-data-raw|doctor|1|The first device link, '\x1b[31m\xff\xc2\x9b\xc3\xa9', 
 CASES
 }
 
+# A usage error quotes the argument it refuses as text output shows
+# untrusted bytes: C1 controls (U+009B, CSI, would start a control sequence
+# on the terminal; in the C locale the raw byte 0x9b would), bytes that are
+# no UTF-8 and, outside a UTF-8 locale, every byte beyond ASCII as \xNN, and
+# a backslash as \\, so that a written-out \x1b is told from an ESC.
+# ARGUMENT and SHOWN are printf formats.
+case_usage_errors_show_controls_escaped() {
+  while IFS='|' read -r locale argument shown; do
+    # shellcheck disable=SC2059 # the fields are formats
+    arg=$(printf "$argument")
+    # shellcheck disable=SC2059
+    expected=$(printf "$shown")
+    LC_ALL=$locale run "$tool" "$arg"
+    expect_status 2 "$locale, '$argument'"
+    expect_err "$locale, '$argument'" \
+      "lightsensor: unknown command $expected (read, watch or doctor) (see 'lightsensor --help')"
+    LC_ALL=$locale run "$tool" watch --count "$arg"
+    expect_status 2 "$locale, --count '$argument'"
+    grep -qF -- "got $expected" "$work/err" || fail "$locale, --count '$argument': not shown as $expected"
+    ! LC_ALL=C grep -q "$(printf '[\033\200-\237\377]')" "$work/err" ||
+      fail "$locale, '$argument': a raw control or stray byte in the message"
+  done <<'CASES'
+C.UTF-8|\302\23331mX|'\\xc2\\x9b31mX'
+C|\302\23331mX|'\\xc2\\x9b31mX'
+C|\23331mX|'\\x9b31mX'
+C.UTF-8|\23331mX|'\\x9b31mX'
+C.UTF-8|\302\205next line|'\\xc2\\x85next line'
+C.UTF-8|caf\303\251|'caf\303\251'
+C|caf\303\251|'caf\\xc3\\xa9'
+C.UTF-8|\377|'\\xff'
+C.UTF-8|\033[2J|'\\x1b[2J'
+C.UTF-8|\\x1b[2J|'\\\\x1b[2J'
+CASES
+}
+
 # --- signals and the terminal ------------------------------------------------
 
 # The signal is sent from inside the simulator once the first reading is

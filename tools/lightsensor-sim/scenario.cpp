@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <sstream>
 
 #include "common/number.h"
@@ -80,8 +81,10 @@ void apply(Scenario& scenario, const std::string& name, const std::string& value
 
 using common::is_decimal;
 
-long parse_long(const std::string& name, const std::string& text, long low, long high) {
-  long value = 0;
+using common::Decimal;
+
+Decimal parse_whole(const std::string& name, const std::string& text, Decimal low, Decimal high) {
+  Decimal value = 0;
   if (!common::parse_decimal(text, low, high, value)) {
     throw UsageError("--" + name + ": expected a whole number from " + std::to_string(low) +
                      " to " + std::to_string(high) + ", got " + quoted(text));
@@ -250,22 +253,22 @@ void apply(Scenario& scenario, const std::string& name, const std::string& value
     apply_scenario(scenario, value, includes);
   } else if (name == "value") {
     scenario.shape = Shape::kSteady;
-    scenario.value = static_cast<int>(parse_long(name, value, 0, kMaxCount));
+    scenario.value = static_cast<int>(parse_whole(name, value, 0, kMaxCount));
   } else if (name == "noise") {
     scenario.noise_percent = parse_percent(name, value);
   } else if (name == "ramp") {
     const auto fields = fields_of(name, value, 3, "FROM:TO:PERCENT_PER_READ");
     scenario.shape = Shape::kRamp;
-    scenario.value = static_cast<int>(parse_long(name, fields[0], 1, kMaxCount));
-    scenario.ramp_to = static_cast<int>(parse_long(name, fields[1], 1, kMaxCount));
+    scenario.value = static_cast<int>(parse_whole(name, fields[0], 1, kMaxCount));
+    scenario.ramp_to = static_cast<int>(parse_whole(name, fields[1], 1, kMaxCount));
     scenario.ramp_percent = parse_percent(name, fields[2]);
   } else if (name == "flicker") {
     const auto fields = fields_of(name, value, 2, "LOW:HIGH");
     scenario.shape = Shape::kFlicker;
-    scenario.value = static_cast<int>(parse_long(name, fields[0], 0, kMaxCount));
-    scenario.flicker_high = static_cast<int>(parse_long(name, fields[1], 0, kMaxCount));
+    scenario.value = static_cast<int>(parse_whole(name, fields[0], 0, kMaxCount));
+    scenario.flicker_high = static_cast<int>(parse_whole(name, fields[1], 0, kMaxCount));
   } else if (name == "led") {
-    scenario.led_brightness = static_cast<int>(parse_long(name, value, 0, kMaxBrightness));
+    scenario.led_brightness = static_cast<int>(parse_whole(name, value, 0, kMaxBrightness));
   } else if (name == "fail-rate") {
     scenario.fail_percent = parse_percent(name, value);
   } else if (name == "fail-reads") {
@@ -274,7 +277,7 @@ void apply(Scenario& scenario, const std::string& name, const std::string& value
       if (!is_decimal(field)) {
         throw UsageError("--fail-reads: expected read numbers N[,N]..., got " + quoted(value));
       }
-      reads.insert(parse_long(name, field, 1, kMaxReadNumber));
+      reads.insert(static_cast<long>(parse_whole(name, field, 1, kMaxReadNumber)));
     }
     scenario.failing_reads.insert(reads.begin(), reads.end());
   } else if (name == "no-driver") {
@@ -295,7 +298,8 @@ void apply(Scenario& scenario, const std::string& name, const std::string& value
     check_device_name(value);
     scenario.device = value;
   } else if (name == "seed") {
-    scenario.seed = static_cast<std::uint32_t>(parse_long(name, value, 0, UINT32_MAX));
+    scenario.seed = static_cast<std::uint32_t>(
+        parse_whole(name, value, 0, std::numeric_limits<std::uint32_t>::max()));
   } else {
     throw UsageError("unknown setting " + quoted(name));
   }

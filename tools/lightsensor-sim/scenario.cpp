@@ -62,10 +62,11 @@ struct Setting {
   bool takes_value;
 };
 constexpr Setting kSettings[] = {
-    {"scenario", true}, {"value", true},        {"noise", true},         {"ramp", true},
-    {"flicker", true},  {"led", true},          {"fail-rate", true},     {"fail-reads", true},
-    {"seed", true},     {"device", true},       {"listing-order", true}, {"no-driver", false},
-    {"no-link", false}, {"no-data-raw", false}, {"modular", false},
+    {"scenario", true},   {"value", true},       {"raw-count", true}, {"noise", true},
+    {"ramp", true},       {"flicker", true},     {"led", true},       {"fail-rate", true},
+    {"fail-reads", true}, {"seed", true},        {"device", true},    {"listing-order", true},
+    {"no-driver", false}, {"driver-file", true}, {"no-link", false},  {"no-data-raw", false},
+    {"modular", false},
 };
 
 // A message that already says where it comes from (FILE:LINE: ...).
@@ -90,6 +91,20 @@ Decimal parse_whole(const std::string& name, const std::string& text, Decimal lo
                      " to " + std::to_string(high) + ", got " + quoted(text));
   }
   return value;
+}
+
+// A count as the driver prints one ("%d"): a minus sign, or none, and digits.
+int parse_driver_count(const std::string& name, const std::string& text) {
+  constexpr Decimal kLowest = std::numeric_limits<int>::min();
+  constexpr Decimal kHighest = std::numeric_limits<int>::max();
+  const bool negative = !text.empty() && text[0] == '-';
+  Decimal magnitude = 0;
+  if (!common::parse_decimal(negative ? text.substr(1) : text, 0, negative ? -kLowest : kHighest,
+                             magnitude)) {
+    throw UsageError("--" + name + ": expected a whole number from " + std::to_string(kLowest) +
+                     " to " + std::to_string(kHighest) + ", got " + quoted(text));
+  }
+  return static_cast<int>(negative ? -magnitude : magnitude);
 }
 
 // Decimal only: digits with an optional fraction ("1", "1.5"), nothing else.
@@ -254,6 +269,9 @@ void apply(Scenario& scenario, const std::string& name, const std::string& value
   } else if (name == "value") {
     scenario.shape = Shape::kSteady;
     scenario.value = static_cast<int>(parse_whole(name, value, 0, kMaxCount));
+  } else if (name == "raw-count") {
+    scenario.shape = Shape::kDriverCount;
+    scenario.value = parse_driver_count(name, value);
   } else if (name == "noise") {
     scenario.noise_percent = parse_percent(name, value);
   } else if (name == "ramp") {
@@ -282,6 +300,9 @@ void apply(Scenario& scenario, const std::string& name, const std::string& value
     scenario.failing_reads.insert(reads.begin(), reads.end());
   } else if (name == "no-driver") {
     scenario.driver_loaded = false;
+  } else if (name == "driver-file") {
+    scenario.driver_is_file = true;
+    scenario.driver_file_text = value;
   } else if (name == "no-link") {
     scenario.device_bound = false;
   } else if (name == "no-data-raw") {
@@ -331,7 +352,8 @@ LightSource::LightSource(const Scenario& scenario) : scenario_(scenario), random
 int LightSource::base_count() const {
   const long index = reads_ - 1;
   switch (scenario_.shape) {
-    case Shape::kSteady: return scenario_.value;
+    case Shape::kSteady:
+    case Shape::kDriverCount: return scenario_.value;
     case Shape::kFlicker: return index % 2 == 0 ? scenario_.value : scenario_.flicker_high;
     case Shape::kRamp: {
       const double from = scenario_.value;
@@ -352,6 +374,10 @@ bool LightSource::next() {
   const double noise_draw = std::generate_canonical<double, 32>(random_) * 2.0 - 1.0;
   if (scenario_.failing_reads.count(reads_) != 0 || failure_draw < scenario_.fail_percent) {
     return false;
+  }
+  if (scenario_.shape == Shape::kDriverCount) {
+    count_ = base_count();  // as the driver shows it, beyond the sensor's range too
+    return true;
   }
   const double noisy = base_count() * (1.0 + noise_draw * scenario_.noise_percent / kHundred);
   count_ = static_cast<int>(std::lround(std::fmin(std::fmax(noisy, 0.0), kMaxCount)));

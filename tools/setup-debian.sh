@@ -127,7 +127,7 @@ if [ "$profile" = all ]; then
   # (cmake/toolchain-armhf.cmake). Made once, kept in the cache. The
   # cache's directories are made here, as the user who runs the setup:
   # root, through sudo, then writes only the root and its files into them.
-  # sudo passes on no variables but the archive, which it would drop.
+  # sudo drops the caller's variables: the archive's is handed on.
   roots=$(cache_dir "${XDG_CACHE_HOME:-$HOME/.cache}/liblightsensor/device-root")
   mirror=${LIGHTSENSOR_DEBIAN_MIRROR:+LIGHTSENSOR_DEBIAN_MIRROR=$LIGHTSENSOR_DEBIAN_MIRROR}
   # shellcheck disable=SC2086 # the archive's assignment, or nothing

@@ -50,6 +50,8 @@ case_setup_through_sudo_leaves_the_users_cache_theirs() {
   useradd --no-create-home --home-dir "$home" --shell /bin/sh --user-group "$user"
   sudoers=/etc/sudoers.d/lightsensor-test-$user
   trap 'rm -f "$sudoers"; userdel "$user"; rm -rf "$work"' EXIT
+  # A case ended by a signal (a timeout, say) removes the account too.
+  trap 'exit 1' HUP INT PIPE TERM
   echo "$user ALL=(root) NOPASSWD: ALL" >"$sudoers"
   chmod 440 "$sudoers"
   mkdir "$home" "$work/tools"

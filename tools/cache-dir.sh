@@ -54,7 +54,7 @@ cache_dir() {
     [ -e "$walked" ] || [ -L "$walked" ] || (umask go-w && mkdir -- "$walked") || exit 1
     cache_check_dir "$walked"
   done
-  echo "$target"
+  echo "${target:-/}"
 }
 
 # Refuses $1, a file in a checked cache about to be opened or written, if it

@@ -84,7 +84,8 @@ case_setup_through_sudo_leaves_the_users_cache_theirs() {
 # makers opens or writes a file, and may hand the cache or the directory
 # above it to another user; the maker must refuse, in one line naming what
 # it refused, and leave the file the link points to as it was.
-#   maker (kernel or root), who else owns (-, cache, parent), the link,
+#   maker (kernel or root), who else owns or can write (-; cache, parent:
+#   another user owns it; open: anyone may write to the cache), the link,
 #   what is refused (relative to the cache)
 case_caches_refuse_links_and_directories_of_other_users() {
   victim=$work/victim
@@ -100,13 +101,14 @@ case_caches_refuse_links_and_directories_of_other_users() {
     case $foreign in
       cache) chown -R -h "$other" "$cache" ;;
       parent) chown "$other" "$shared" ;;
+      open) chmod 777 "$cache" ;;
     esac
     case $maker in
       kernel) run env LIGHTSENSOR_KERNEL_CACHE="$cache" sh "$TOOLS/fetch-armmp-kernel.sh" ;;
       root) run sh "$TOOLS/debian-armhf-root.sh" "$cache" bookworm ;;
     esac
     expected=$(realpath -s -- "$cache/$refused")
-    what="$maker with $link planted (owned by others: $foreign)"
+    what="$maker with $link planted (others: $foreign)"
     [ "$(cat "$victim")" = kept ] || fail "$what wrote through the link"
     [ "$status" -ne 0 ] || fail "$what went on"
     if [ "$(wc -l <"$work/err")" -ne 1 ] || ! grep -q ": refusing $expected: " "$work/err"; then
@@ -117,10 +119,12 @@ kernel - .lock .lock
 kernel - apt/status apt/status
 kernel cache .lock .
 kernel parent .lock ..
+kernel open .lock .
 root - bookworm-armhf.lock bookworm-armhf.lock
 root - bookworm-armhf.log bookworm-armhf.log
 root cache bookworm-armhf.lock .
 root parent bookworm-armhf.lock ..
+root open bookworm-armhf.lock .
 EOF
 }
 

@@ -128,7 +128,22 @@ if [ "$profile" = all ]; then
   # cache's directories are made here, as the user who runs the setup:
   # root, through sudo, then writes only the root and its files into them.
   # sudo drops the caller's variables: the archive's is handed on.
-  roots=$(cache_dir "${XDG_CACHE_HOME:-$HOME/.cache}/liblightsensor/device-root")
+  cache_home=${XDG_CACHE_HOME:-$HOME/.cache}
+  # A setup that made them through sudo as root left these in the user's
+  # home root's, where the user's own steps (the kernel fetch) cannot write:
+  # they are handed back.
+  if [ -n "$sudo" ]; then
+    for dir in "$cache_home" "$cache_home/liblightsensor" "$cache_home/liblightsensor/device-root"; do
+      case $dir in
+        "$HOME"/*)
+          if [ -d "$dir" ] && [ ! -L "$dir" ] && [ "$(stat -c %u -- "$dir")" -eq 0 ]; then
+            $sudo chown -h "$(id -u):$(id -g)" "$dir"
+          fi
+          ;;
+      esac
+    done
+  fi
+  roots=$(cache_dir "$cache_home/liblightsensor/device-root")
   mirror=${LIGHTSENSOR_DEBIAN_MIRROR:+LIGHTSENSOR_DEBIAN_MIRROR=$LIGHTSENSOR_DEBIAN_MIRROR}
   # shellcheck disable=SC2086 # the archive's assignment, or nothing
   $sudo env $mirror "$tools/debian-armhf-root.sh" "$roots" bookworm libc6-dev,libstdc++-12-dev

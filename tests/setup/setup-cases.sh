@@ -61,16 +61,26 @@ case_setup_through_sudo_leaves_the_users_cache_theirs() {
   as_user="setpriv --reuid=$user --regid=$user --init-groups env -i HOME=$home PATH=$PATH
     LIGHTSENSOR_DEBIAN_MIRROR=$nowhere LIGHTSENSOR_DEBIAN_SECURITY_MIRROR=$nowhere"
 
-  # The setup makes the root through sudo, which gets as far as debootstrap.
-  # shellcheck disable=SC2086 # the command's words
-  run $as_user sh "$work/tools/setup-debian.sh" all
-  [ "$status" -ne 0 ] || fail "setup made a root from an archive that answers nothing"
-  grep -q 'debootstrap failed' "$work/err" || fail "setup failed before debootstrap"
+  # The setup makes the root through sudo, which gets as far as debootstrap:
+  # in a new home, and in one where an earlier setup left the cache's
+  # directories to root.
   roots=$home/.cache/liblightsensor/device-root
-  for dir in "$home/.cache" "$home/.cache/liblightsensor" "$roots"; do
-    [ "$(owner "$dir")" = "$user" ] || fail "$dir belongs to $(owner "$dir"), not to $user"
+  for home_was in new left-to-root; do
+    if [ "$home_was" = left-to-root ]; then
+      rm -rf "$home/.cache"
+      mkdir -p "$roots"
+    fi
+    # shellcheck disable=SC2086 # the command's words
+    run $as_user sh "$work/tools/setup-debian.sh" all
+    [ "$status" -ne 0 ] || fail "setup made a root from an archive that answers nothing"
+    grep -q 'debootstrap failed' "$work/err" ||
+      fail "setup ($home_was home) failed before debootstrap"
+    for dir in "$home/.cache" "$home/.cache/liblightsensor" "$roots"; do
+      [ "$(owner "$dir")" = "$user" ] ||
+        fail "$dir belongs to $(owner "$dir"), not to $user ($home_was home)"
+    done
+    [ "$(owner "$roots/bookworm-armhf.log")" = root ] || fail "debootstrap did not run as root"
   done
-  [ "$(owner "$roots/bookworm-armhf.log")" = root ] || fail "debootstrap did not run as root"
 
   # The next step of the tests, as that user, makes its cache beside it.
   # shellcheck disable=SC2086

@@ -124,14 +124,13 @@ fi
 if [ "$profile" = all ]; then
   # The device's userland: a Debian 12 armhf root with the C and C++
   # libraries' development files, which the armhf presets build against
-  # (cmake/toolchain-armhf.cmake). Made once, kept in the cache. The
-  # cache's directories are made here, as the user who runs the setup:
-  # root, through sudo, then writes only the root and its files into them.
-  # sudo drops the caller's variables: the archive's is handed on.
+  # (cmake/toolchain-armhf.cmake). Made once, kept in the cache.
+  # The cache's directories are made here, as the user who runs the setup,
+  # and root (through sudo) writes only the root and its files into them;
+  # sudo drops the caller's variables, so the archive's is handed on.
+  # Directories an earlier setup made as root in the user's home, where the
+  # user's own steps (the kernel fetch) cannot write, are handed back first.
   cache_home=${XDG_CACHE_HOME:-$HOME/.cache}
-  # A setup that made them through sudo as root left these in the user's
-  # home root's, where the user's own steps (the kernel fetch) cannot write:
-  # they are handed back.
   if [ -n "$sudo" ]; then
     for dir in "$cache_home" "$cache_home/liblightsensor" "$cache_home/liblightsensor/device-root"; do
       case $dir in

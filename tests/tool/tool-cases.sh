@@ -566,7 +566,8 @@ if reading >= 0 and report["library"]["full_scale"] != (reading == 65535):
     expect_status "$expected" "$count: watch on a terminal"
     expect_bar_fits "$count: watch on a terminal"
     grep -F -- "  $text " "$work/out" | grep -qE '\[[#.]{30}\]' || fail "$count: no live bar"
-    tail -n 1 "$work/out" | grep -qF -- " $summary" || fail "$count: no summary on the terminal"
+    # (The simulator may show the library's last log line after it.)
+    grep -qF -- " $summary" "$work/out" || fail "$count: no summary on the terminal"
   done <<'CASES'
 0|0|0
 65534|65534|65534

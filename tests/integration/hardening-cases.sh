@@ -106,6 +106,10 @@ touch $driver_dir/new|Permission denied
 CASES
   sim -- ls -f "$driver_dir"
   expect_out . .. bind 1-0044 unbind uevent
+  # The bounds themselves are taken, the seed's on any build machine.
+  sim --seed 4294967295 --raw-count -2147483648 -- true
+  expect_status 0
+  expect_log 1 '^sim: isl29033 device 1-0044, bound, LED 0, seed 4294967295, '
 }
 
 # --- untrusted bytes, lost output --------------------------------------------
@@ -125,6 +129,7 @@ case_untrusted_bytes_are_shown_escaped() {
     [ "$got" = "$expected" ] || fail "'$sent' was shown as '$got', not '$expected'"
   done <<'CASES'
 clear\033[2Jscreen|clear\\x1b[2Jscreen
+written\\x1bout|written\\\\x1bout
 \377\376|\\xff\\xfe
 caf\303\251 \360\237\222\241|caf\303\251 \360\237\222\241
 \302\233csi|\\xc2\\x9bcsi

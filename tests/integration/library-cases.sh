@@ -85,6 +85,25 @@ case_read_failures_end_or_delay_a_reading() {
 CASES
 }
 
+# Counts a driver gone wrong can show, beyond the sensor's 0 to 65535: the
+# library reads 5 characters and returns what two samples agree on, a
+# negative count never settling and "-1" unusable.
+case_counts_beyond_the_sensors_range_are_read_in_five_characters() {
+  while IFS='|' read -r count expected reads warnings; do
+    probe --raw-count "$count" -- "$RUN" "$PROBE" read
+    expect_out "read $expected"
+    expect_reads "$reads"
+    expect_log "$warnings" "^local0\\.warning $ident: Did not get a stable value from the light sensor\$"
+  done <<'CASES'
+65536|65536|2|0
+99999|99999|2|0
+123456|12345|2|0
+-1|-1|1|0
+-9999|-1|20|1
+-2147483648|-1|20|1
+CASES
+}
+
 case_soak_through_the_kernel() {
   # Without --trace: the simulator would log every one of the reads.
   status=0
@@ -109,6 +128,17 @@ case_fallback_holds_until_teardown() {
   # Listing and fallback open, nothing while open, a listing after teardown.
   expect_log 3 "^sim: opendir $driver_dir\$"
   expect_log 1 '^sim: open .*/data_raw$'
+  expect_log 0 "$ident"
+}
+
+# A plain file where the driver directory belongs cannot be listed: the
+# library opens it in the directory's place, reads its text as a count and
+# holds it until teardown, and after it does the same again.
+case_file_in_place_of_the_driver_directory_is_read_as_a_count() {
+  probe --driver-file 400 -- "$RUN" "$PROBE" read read teardown read
+  expect_out "read 400" "read 400" "teardown 0" "read 400"
+  # (The kernel itself refuses to list a file: no listing reaches the simulator.)
+  expect_log 2 "^sim: open $driver_dir\$"
   expect_log 0 "$ident"
 }
 

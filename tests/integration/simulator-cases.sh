@@ -94,6 +94,12 @@ case_bad_options_are_refused_with_one_line() {
 --led 256|--led: expected a whole number from 0 to 255
 --seed -1|--seed: expected a whole number
 --seed 4294967296|--seed: expected a whole number
+--raw-count 2147483648|--raw-count: expected a whole number from -2147483648 to 2147483647, got '2147483648'
+--raw-count -2147483649|--raw-count: expected a whole number from -2147483648
+--raw-count +5|--raw-count: expected a whole number
+--raw-count --5|--raw-count: expected a whole number
+--raw-count=-|--raw-count: expected a whole number
+--raw-count 5.0|--raw-count: expected a whole number
 --fail-reads 1,|--fail-reads: expected read numbers N\[,N\]\.\.\., got '1,'
 --fail-reads=|--fail-reads: expected read numbers
 --fail-reads ,1|--fail-reads: expected read numbers

@@ -89,6 +89,14 @@ void unlisted(SecondLook& found, int error) {
 
 constexpr common::KeyedTable<Finding, Staging> kStagings = {{
     {Finding::no_driver_dir, [](SecondLook& found) { unlisted(found, ENOENT); }},
+    {Finding::driver_dir_is_file,
+     [](SecondLook& found) {
+       unlisted(found, ENOTDIR);
+       found.driver_dir_is_file = true;
+       found.samples = {read_as(400), read_as(400)};
+       found.ended = LookEnd::settled;
+       found.result = 400;
+     }},
     {Finding::driver_dir_unlistable, [](SecondLook& found) { unlisted(found, EACCES); }},
     {Finding::no_device_link,
      [](SecondLook& found) {
@@ -125,6 +133,11 @@ constexpr common::KeyedTable<Finding, Staging> kStagings = {{
      [](SecondLook& found) {
        found.samples = {read_as(-1)};
        found.ended = LookEnd::first_unusable;
+     }},
+    {Finding::reads_negative,
+     [](SecondLook& found) {
+       found.samples.assign(20, read_as(-5));
+       found.ended = LookEnd::no_stable_pair;
      }},
     {Finding::no_stable_pair,
      [](SecondLook& found) {
@@ -181,7 +194,7 @@ std::vector<Evidence> every_kind_of_evidence() {
       {"unstable warning logged",
        library_saw(true, {kUnstable}, Holds::file),
        FailureSeen::did_not_settle,
-       {"the samples did not settle"}},
+       {"the samples did not settle", kDataRaw + " reads as -"}},
       {"a message the library never logs",
        library_saw(true, {"hello"}, Holds::file),
        FailureSeen::unknown,
@@ -291,6 +304,52 @@ TEST(ToolDiagnosis, StatesEachSideWhenTheyDiffer) {
     EXPECT_TRUE(ends_with(diagnosis.explanation, test.note))
         << test.problem << ": " << diagnosis.explanation;
   }
+}
+
+// The library held the file it read where the driver directory belongs,
+// and the second look read it too: whatever the library's reading gave,
+// that file is named, and a count from it is no sensor's.
+TEST(ToolDiagnosis, AFileInPlaceOfTheDriverDirectoryIsNamed) {
+  const auto driver_path_held = [](int result, std::vector<std::string> log) {
+    LibraryReading library = library_saw(true, std::move(log), Holds::file);
+    library.result = result;
+    library.held_path = kDriverDir;
+    return library;
+  };
+  const std::string is_file = "the driver directory " + kDriverDir + " is a file, not a directory";
+  const struct {
+    const char* name;
+    LibraryReading library;
+    std::string problem;
+    std::string explained;  // part of the explanation
+  } cases[] = {
+      {"a reading of its text", driver_path_held(400, {}),
+       is_file + ": the reading comes from " + kDriverDir +
+           ", which the library read in place of a sensor",
+       "its readings are whatever the file holds, not light"},
+      {"text that never settles", driver_path_held(-1, {kUnstable}), is_file,
+       "its readings are whatever the file holds, not light"},
+      {"text that is unusable", driver_path_held(-1, {}), is_file,
+       "its readings are whatever the file holds, not light"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    const Diagnosis diagnosis =
+        tool::diagnose(test.library, look_that_found(Finding::driver_dir_is_file));
+    EXPECT_FALSE(diagnosis.ok());
+    EXPECT_EQ(diagnosis.problem, test.problem);
+    EXPECT_NE(diagnosis.explanation.find(test.explained), std::string::npos)
+        << diagnosis.explanation;
+  }
+}
+
+TEST(ToolDiagnosis, ANegativeCountIsNamedAsWhatKeepsReadingsFromSettling) {
+  const Diagnosis diagnosis = tool::diagnose(library_saw(true, {kUnstable}, Holds::file),
+                                             look_that_found(Finding::reads_negative));
+  EXPECT_EQ(diagnosis.problem, kDataRaw + " reads as -5, a negative count");
+  EXPECT_NE(diagnosis.explanation.find("A negative sample never settles a reading"),
+            std::string::npos)
+      << diagnosis.explanation;
 }
 
 TEST(ToolDiagnosis, NothingIsWrongWhenTheReadingWorked) {

@@ -74,6 +74,12 @@ bool ended_unusable(const SecondLook& found) {
   return false;
 }
 
+// Whether the library held the driver directory's path open as a file: it
+// read that path in place of data_raw.
+bool read_the_driver_path(const LibraryReading& library, const SecondLook& found) {
+  return library.holds == LibraryReading::Holds::file && library.held_path == found.driver_dir;
+}
+
 std::string led_state(const SecondLook& found) {
   return found.led_readable ? "is at " + std::to_string(found.led_brightness) : "cannot be read";
 }
@@ -141,8 +147,9 @@ static_assert(common::in_key_order(kFailureRows, &FailureRow::seen));
 // What the second look found: the name the JSON report gives it; whether it
 // is what stops a reading, asked only when nothing before it in the table
 // does; how the library's own evidence shows it where it ended the reading,
-// by a failed open of the path it names (null: never by one) or else as
-// shown_as (unknown: not otherwise); the problem line naming it as the
+// by a failed open of the path it names (null: never by one), by holding
+// open the file it names (null: not by that) or else as shown_as (unknown:
+// not otherwise); the problem line naming it as the
 // cause, the same where it is only what the second look found (null:
 // "found that" and the cause), and what it means for the host where it is
 // the cause, following from what the library was seen to do.
@@ -151,6 +158,7 @@ struct FindingRow {
   const char* name;
   bool (*stops)(const SecondLook& found);
   std::string (*failed_open)(const SecondLook& found);
+  std::string (*held)(const SecondLook& found);
   FailureSeen shown_as;
   std::string (*cause)(const SecondLook& found);
   std::string (*as_found)(const SecondLook& found);
@@ -162,7 +170,7 @@ constexpr common::KeyedTable<Finding, FindingRow> kFindingRows = {{
      [](const SecondLook& found) {
        return !found.driver_dir_listed && found.driver_dir_error == ENOENT;
      },
-     [](const SecondLook& found) { return found.driver_dir; }, FailureSeen::unknown,
+     [](const SecondLook& found) { return found.driver_dir; }, nullptr, FailureSeen::unknown,
      [](const SecondLook& found) {
        return "the driver directory " + found.driver_dir + " does not exist";
      },
@@ -172,11 +180,25 @@ constexpr common::KeyedTable<Finding, FindingRow> kFindingRows = {{
               kBusName +
               " bus), so there is nothing to open: " + retried(logs_failed_open(found.driver_dir));
      }},
+    {Finding::driver_dir_is_file, "driver_dir_is_file",
+     [](const SecondLook& found) { return found.driver_dir_is_file; }, nullptr,
+     // The library reads that file in place of a sensor, and holds it.
+     [](const SecondLook& found) { return found.driver_dir; }, FailureSeen::unknown,
+     [](const SecondLook& found) {
+       return "the driver directory " + found.driver_dir + " is a file, not a directory";
+     },
+     nullptr,
+     [](FailureSeen, const SecondLook&) -> std::string {
+       return "The library opens that path itself when it cannot list it and reads the file as "
+              "it reads data_raw: its readings are whatever the file holds, not light, and stay "
+              "so until light_sensor_teardown(), and after it for as long as the path is a "
+              "file.";
+     }},
     {Finding::driver_dir_unlistable, "driver_dir_unlistable",
      [](const SecondLook& found) { return !found.driver_dir_listed; },
      // The directory itself is opened in place of a sensor: that open fails
      // too, or the library holds it.
-     [](const SecondLook& found) { return found.driver_dir; }, FailureSeen::no_device_link,
+     [](const SecondLook& found) { return found.driver_dir; }, nullptr, FailureSeen::no_device_link,
      [](const SecondLook& found) {
        return "the driver directory cannot be listed (" + error_text(found.driver_dir_error) + ")";
      },
@@ -192,7 +214,7 @@ constexpr common::KeyedTable<Finding, FindingRow> kFindingRows = {{
               "the reading after that lists the directory again.";
      }},
     {Finding::no_device_link, "no_device_link",
-     [](const SecondLook& found) { return found.device_link.empty(); }, nullptr,
+     [](const SecondLook& found) { return found.device_link.empty(); }, nullptr, nullptr,
      FailureSeen::no_device_link,
      [](const SecondLook&) {
        return "no device is bound to the " + std::string(kDriverName) + " driver";
@@ -207,7 +229,7 @@ constexpr common::KeyedTable<Finding, FindingRow> kFindingRows = {{
      [](const SecondLook& found) { return !found.path_fits; },
      // The part of the path that fits the library's buffer.
      [](const SecondLook& found) { return found.data_raw_path.substr(0, kPathBufferSize - 1); },
-     FailureSeen::unknown,
+     nullptr, FailureSeen::unknown,
      [](const SecondLook& found) {
        return "the device link name '" + found.device_link + "' is too long for the library (" +
               std::to_string(found.device_link.size()) + " characters, at most " +
@@ -220,7 +242,7 @@ constexpr common::KeyedTable<Finding, FindingRow> kFindingRows = {{
      }},
     {Finding::no_data_raw, "no_data_raw",
      [](const SecondLook& found) { return !found.data_raw_opens; },
-     [](const SecondLook& found) { return found.data_raw_path; }, FailureSeen::unknown,
+     [](const SecondLook& found) { return found.data_raw_path; }, nullptr, FailureSeen::unknown,
      [](const SecondLook& found) {
        return "cannot open " + found.data_raw_path + " (" + error_text(found.data_raw_error) + ")";
      },
@@ -235,7 +257,7 @@ constexpr common::KeyedTable<Finding, FindingRow> kFindingRows = {{
      }},
     {Finding::read_fails, "read_fails",
      [](const SecondLook& found) { return ended_unusable(found) && !ending_sample(found).read; },
-     nullptr, FailureSeen::unusable_samples,
+     nullptr, nullptr, FailureSeen::unusable_samples,
      [](const SecondLook& found) {
        return "reading " + found.data_raw_path + " fails (" +
               error_text(ending_sample(found).error) + ")";
@@ -250,7 +272,7 @@ constexpr common::KeyedTable<Finding, FindingRow> kFindingRows = {{
      [](const SecondLook& found) {
        return ended_unusable(found) && ending_sample(found).rejected_full_scale();
      },
-     nullptr, FailureSeen::unusable_samples,
+     nullptr, nullptr, FailureSeen::unusable_samples,
      [](const SecondLook& found) {
        return "the sensor is at full scale and the status LED " + led_state(found);
      },
@@ -261,15 +283,31 @@ constexpr common::KeyedTable<Finding, FindingRow> kFindingRows = {{
               std::to_string(kLedRejectBrightness) +
               ", so every reading returns -1 while the light saturates the sensor.";
      }},
-    {Finding::reads_minus_one, "reads_minus_one", ended_unusable, nullptr,
+    {Finding::reads_minus_one, "reads_minus_one", ended_unusable, nullptr, nullptr,
      FailureSeen::unusable_samples,
      [](const SecondLook& found) { return found.data_raw_path + " reads as -1"; }, nullptr,
      [](FailureSeen, const SecondLook&) -> std::string {
        return "The library cannot tell that text from a failed read.";
      }},
+    {Finding::reads_negative, "reads_negative",
+     [](const SecondLook& found) {
+       return found.ended == LookEnd::no_stable_pair && found.samples.back().value < kNoSample;
+     },
+     nullptr, nullptr, FailureSeen::did_not_settle,
+     [](const SecondLook& found) {
+       return found.data_raw_path + " reads as " + std::to_string(found.samples.back().parsed) +
+              ", a negative count";
+     },
+     nullptr,
+     [](FailureSeen, const SecondLook&) {
+       return "A negative sample never settles a reading, as the window around it holds no "
+              "value: while data_raw shows a negative count, every reading takes " +
+              std::to_string(kSampleLimit) + " samples, logs \"" + unstable_message() +
+              "\" and returns -1.";
+     }},
     {Finding::no_stable_pair, "no_stable_pair",
      [](const SecondLook& found) { return found.ended == LookEnd::no_stable_pair; }, nullptr,
-     FailureSeen::did_not_settle,
+     nullptr, FailureSeen::did_not_settle,
      [](const SecondLook&) -> std::string { return "the samples did not settle"; }, nullptr,
      [](FailureSeen, const SecondLook&) {
        return "The light flickers or changes faster than a reading can settle: " + unsettled() +
@@ -277,7 +315,7 @@ constexpr common::KeyedTable<Finding, FindingRow> kFindingRows = {{
      }},
     // Never a cause: what ended the reading had passed.
     {Finding::settles, "settles",
-     [](const SecondLook& found) { return found.ended == LookEnd::settled; }, nullptr,
+     [](const SecondLook& found) { return found.ended == LookEnd::settled; }, nullptr, nullptr,
      FailureSeen::unknown, nullptr,
      [](const SecondLook&) -> std::string {
        return "found the sensor answering and settling, so the failure was transient";
@@ -298,9 +336,13 @@ const FindingRow& row_of(Finding what) {
 }
 
 // Whether the second look found what the library's evidence shows; for a
-// failed open, of the very path the library logged.
+// failed open, of the very path the library logged; for a file the library
+// reads in place of a sensor, that it held that file.
 bool agrees(FailureSeen seen, const LibraryReading& library, const FindingRow& look,
             const SecondLook& found) {
+  if (look.held != nullptr) {
+    return library.holds == LibraryReading::Holds::file && library.held_path == look.held(found);
+  }
   if (seen == FailureSeen::open_failed) {
     return look.failed_open != nullptr && look.failed_open(found) == logged_open_failure(library);
   }
@@ -318,6 +360,22 @@ constexpr char kDisagreed[] =
 // The second look's finding as the second half of a problem line.
 std::string as_found(const FindingRow& row, const SecondLook& found) {
   return row.as_found != nullptr ? row.as_found(found) : "found that " + row.cause(found);
+}
+
+// A reading that worked, from the file the library held in place of the
+// driver directory.
+Diagnosis from_the_driver_path(const LibraryReading& library, const SecondLook& found) {
+  const FindingRow& look = row_of(Finding::driver_dir_is_file);
+  const std::string problem = "the reading comes from " + library.held_path +
+                              ", which the library read in place of a sensor";
+  if (finding(found) == Finding::driver_dir_is_file) {
+    return {look.cause(found) + ": " + problem,
+            std::string(kAgreed) + " " + look.meaning(FailureSeen::unknown, found)};
+  }
+  return {problem + "; a second look " + as_found(row_of(finding(found)), found),
+          "The library opens the driver directory's path itself when it cannot list it. The "
+          "second look came after the reading, so what it found may not be what the library "
+          "read."};
 }
 
 }  // namespace
@@ -355,7 +413,8 @@ Finding finding(const SecondLook& found) {
 
 Diagnosis diagnose(const LibraryReading& library, const SecondLook& found) {
   if (library.result >= 0) {
-    return {};
+    return read_the_driver_path(library, found) ? from_the_driver_path(library, found)
+                                                : Diagnosis{};
   }
   const FailureSeen seen = failure_seen(library);
   const Finding what = finding(found);

@@ -1,8 +1,10 @@
+# nooelint: oelint.var.mandatoryvar.HOMEPAGE - the project has no public home yet
 # SPDX-License-Identifier: MIT
 SUMMARY = "Settled raw readings from the ambient light sensor"
 DESCRIPTION = "liblightsensor gives a program on the device a settled raw \
-reading from its I2C ambient light sensor (isl29033 driver) and tells when a \
-full-scale reading cannot be trusted. Plain C ABI, glibc only, no SONAME."
+               reading from its I2C ambient light sensor (isl29033 driver) \
+               and tells when a full-scale reading cannot be trusted. Plain C \
+               ABI, glibc only, no SONAME."
 SECTION = "libs"
 LICENSE = "MIT"
 LIC_FILES_CHKSUM = "file://LICENSE;md5=956d86dec0a35ca60f63e1214cc46db4"
@@ -11,15 +13,14 @@ LIC_FILES_CHKSUM = "file://LICENSE;md5=956d86dec0a35ca60f63e1214cc46db4"
 # local.conf or a distribution's configuration), as a fetcher URL with its
 # protocol, e.g. "git://HOST/PATH/liblightsensor.git;protocol=https". A
 # build from a checkout through externalsrc needs none (see README).
+# nooelint: oelint.vars.mispell.unknown - the layer's own setting
 LIGHTSENSOR_GIT_URI ??= ""
 SRC_URI = "${@'${LIGHTSENSOR_GIT_URI};branch=main;destsuffix=${BP}' if d.getVar('LIGHTSENSOR_GIT_URI') else ''}"
 SRCREV = "e643c9978434314f275868c83bbff2ac7c89fb8a"
 
-python () {
-    if not d.getVar('LIGHTSENSOR_GIT_URI') and not d.getVar('EXTERNALSRC'):
-        raise bb.parse.SkipRecipe("set LIGHTSENSOR_GIT_URI to the project's git repository, "
-                                  "or build a checkout through externalsrc (see meta-lightsensor's README)")
-}
+# Without either, BitBake skips the recipe and says why.
+SKIP_RECIPE[liblightsensor] ?= "${@'' if d.getVar('LIGHTSENSOR_GIT_URI') or d.getVar('EXTERNALSRC') else \
+    'set LIGHTSENSOR_GIT_URI to the project\'s git repository, or build a checkout through externalsrc (see meta-lightsensor\'s README)'}"
 
 inherit cmake pkgconfig ptest
 

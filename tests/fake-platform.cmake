@@ -35,7 +35,7 @@ function(lightsensor_add_fake_platform_executable target)
   endif()
   add_executable(${target} ${arg_SOURCES})
   target_link_libraries(${target} PRIVATE
-    ${arg_LIBRARY} fake_platform lightsensor_device_facts ${arg_LINK} ${CMAKE_DL_LIBS})
+    ${arg_LIBRARY}_by_name fake_platform lightsensor_device_facts ${arg_LINK} ${CMAKE_DL_LIBS})
   set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
   lightsensor_apply_program_flags(${target})
 endfunction()

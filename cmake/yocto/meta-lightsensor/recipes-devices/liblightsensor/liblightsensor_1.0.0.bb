@@ -22,7 +22,11 @@ SRCREV = "e643c9978434314f275868c83bbff2ac7c89fb8a"
 SKIP_RECIPE[liblightsensor] ?= "${@'' if d.getVar('LIGHTSENSOR_GIT_URI') or d.getVar('EXTERNALSRC') else \
     'set LIGHTSENSOR_GIT_URI to the project\'s git repository, or build a checkout through externalsrc (see meta-lightsensor\'s README)'}"
 
-inherit cmake pkgconfig ptest
+# The -ptest package's suites are built with googletest, which meta-oe
+# provides: without that layer there is no -ptest package, and nothing
+# depends on googletest.
+inherit cmake pkgconfig
+inherit_defer ${@bb.utils.contains('BBFILE_COLLECTIONS', 'openembedded-layer', 'ptest', '', d)}
 
 # The library calls glibc's interfaces and versions; musl is not supported.
 COMPATIBLE_HOST:libc-musl = "null"
@@ -41,8 +45,9 @@ PACKAGECONFIG[tools] = "-DLIGHTSENSOR_BUILD_TOOLS=ON,-DLIGHTSENSOR_BUILD_TOOLS=O
 PACKAGECONFIG[ptest] = "-DLIGHTSENSOR_INSTALL_PTEST=ON,-DLIGHTSENSOR_INSTALL_PTEST=OFF,googletest"
 
 # The suites and run-ptest are their own install component, put in place
-# after ptest.bbclass has cleared the ptest directory.
-do_install_ptest() {
+# after ptest.bbclass has cleared the ptest directory (appended to the
+# class's empty task, which the deferred inherit defines after this file).
+do_install_ptest:append() {
     DESTDIR='${D}' cmake --install '${B}' --component lightsensor-ptest
 }
 

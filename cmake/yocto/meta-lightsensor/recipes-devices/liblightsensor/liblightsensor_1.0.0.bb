@@ -31,8 +31,9 @@ inherit_defer ${@bb.utils.contains('BBFILE_COLLECTIONS', 'openembedded-layer', '
 # The library calls glibc's interfaces and versions; musl is not supported.
 COMPATIBLE_HOST:libc-musl = "null"
 
-# The project's own tests and its simulator belong to its development
-# machines: not built here, so nothing native is needed beyond cmake.
+# The project's development tests and its simulator belong to its
+# development machines: not built here (the -ptest suites are, below), so
+# nothing native is needed beyond cmake.
 EXTRA_OECMAKE = "\
     -DBUILD_TESTING=OFF \
     -DLIGHTSENSOR_BUILD_SIMULATOR=OFF \
@@ -64,5 +65,6 @@ FILES:${PN}-tools += "${bindir}/lightsensor"
 # or sits in -dev, and this one is a regular file in ${PN}.
 
 # Without a SONAME the shared-library scan cannot tell which package
-# provides what the tools and the suites need, so it is said here.
+# provides what the tools need, so it is said here (ptest.bbclass says it
+# for -ptest).
 RDEPENDS:${PN}-tools += "${PN}"

@@ -24,4 +24,23 @@ function(lightsensor_add_library target)
   if(NOT target STREQUAL "lightsensor")
     set_target_properties(${target} PROPERTIES EXPORT_COMPILE_COMMANDS OFF)
   endif()
+  lightsensor_add_link_by_name(${target})
+endfunction()
+
+# What the project's own programs link instead of the library target:
+# ${target}_by_name. A library without a shared-object name is recorded in
+# a program's NEEDED exactly as the linker was handed it, and CMake hands
+# its own targets over by path, relative to wherever the generator runs the
+# link (../../liblightsensor.so under Makefiles, Release/liblightsensor.so
+# under Ninja Multi-Config). Such a program cannot start once installed,
+# and loads whatever library sits at that path from the directory it is run
+# in. Linked as -llightsensor from the library's own output directory, the
+# program records the bare file name, under every generator and output
+# layout, and its build-tree RUNPATH is that directory relative to $ORIGIN.
+function(lightsensor_add_link_by_name target)
+  add_library(${target}_by_name INTERFACE)
+  target_include_directories(${target}_by_name INTERFACE ${PROJECT_SOURCE_DIR}/include)
+  target_link_directories(${target}_by_name INTERFACE $<TARGET_FILE_DIR:${target}>)
+  target_link_libraries(${target}_by_name INTERFACE -l${target})
+  add_dependencies(${target}_by_name ${target})
 endfunction()

@@ -75,6 +75,8 @@ void print_help() {
       "                         '# comment'; 'scenario FILE' in a file reads FILE\n"
       "                         beside it (at most 8 deep, never in a loop)\n"
       "  --value N              steady raw count, 0 to 65535 (default 400)\n"
+      "  --raw-count N          data_raw shows N, steady and without noise, whatever\n"
+      "                         the sensor's range: -2147483648 to 2147483647\n"
       "  --noise PCT            each read off by up to PCT per cent (0 to 100, e.g. 1.5)\n"
       "  --ramp FROM:TO:PCT     change by PCT per cent per read from FROM to TO\n"
       "  --flicker LOW:HIGH     alternate between LOW and HIGH from read to read\n"
@@ -84,6 +86,7 @@ void print_help() {
       "  --seed N               seed for noise and failures (default 1)\n"
       "Device tree:\n"
       "  --no-driver            no driver directory\n"
+      "  --driver-file TEXT     a plain file holding TEXT in the driver directory's place\n"
       "  --no-link              driver directory without a device link; writing the\n"
       "                         device name to its 'bind' file links it later\n"
       "  --no-data-raw          the linked device has no data_raw\n"
@@ -312,6 +315,9 @@ std::string describe(const Scenario& scenario) {
   std::string text = std::string(lightsensor::kDriverName) + " device " + scenario.device;
   if (!scenario.driver_loaded) {
     return text + ", no driver directory";
+  }
+  if (scenario.driver_is_file) {
+    return text + ", a file in place of the driver directory";
   }
   text += scenario.modular ? ", modular driver" : "";
   text += scenario.device_bound ? ", bound" : ", not bound";

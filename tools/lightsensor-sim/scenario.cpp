@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <sstream>
 
 #include "common/number.h"
@@ -61,10 +62,11 @@ struct Setting {
   bool takes_value;
 };
 constexpr Setting kSettings[] = {
-    {"scenario", true}, {"value", true},        {"noise", true},         {"ramp", true},
-    {"flicker", true},  {"led", true},          {"fail-rate", true},     {"fail-reads", true},
-    {"seed", true},     {"device", true},       {"listing-order", true}, {"no-driver", false},
-    {"no-link", false}, {"no-data-raw", false}, {"modular", false},
+    {"scenario", true},   {"value", true},       {"raw-count", true}, {"noise", true},
+    {"ramp", true},       {"flicker", true},     {"led", true},       {"fail-rate", true},
+    {"fail-reads", true}, {"seed", true},        {"device", true},    {"listing-order", true},
+    {"no-driver", false}, {"driver-file", true}, {"no-link", false},  {"no-data-raw", false},
+    {"modular", false},
 };
 
 // A message that already says where it comes from (FILE:LINE: ...).
@@ -80,13 +82,29 @@ void apply(Scenario& scenario, const std::string& name, const std::string& value
 
 using common::is_decimal;
 
-long parse_long(const std::string& name, const std::string& text, long low, long high) {
-  long value = 0;
+using common::Decimal;
+
+Decimal parse_whole(const std::string& name, const std::string& text, Decimal low, Decimal high) {
+  Decimal value = 0;
   if (!common::parse_decimal(text, low, high, value)) {
     throw UsageError("--" + name + ": expected a whole number from " + std::to_string(low) +
                      " to " + std::to_string(high) + ", got " + quoted(text));
   }
   return value;
+}
+
+// A count as the driver prints one ("%d"): a minus sign, or none, and digits.
+int parse_driver_count(const std::string& name, const std::string& text) {
+  constexpr Decimal kLowest = std::numeric_limits<int>::min();
+  constexpr Decimal kHighest = std::numeric_limits<int>::max();
+  const bool negative = !text.empty() && text[0] == '-';
+  Decimal magnitude = 0;
+  if (!common::parse_decimal(negative ? text.substr(1) : text, 0, negative ? -kLowest : kHighest,
+                             magnitude)) {
+    throw UsageError("--" + name + ": expected a whole number from " + std::to_string(kLowest) +
+                     " to " + std::to_string(kHighest) + ", got " + quoted(text));
+  }
+  return static_cast<int>(negative ? -magnitude : magnitude);
 }
 
 // Decimal only: digits with an optional fraction ("1", "1.5"), nothing else.
@@ -250,22 +268,25 @@ void apply(Scenario& scenario, const std::string& name, const std::string& value
     apply_scenario(scenario, value, includes);
   } else if (name == "value") {
     scenario.shape = Shape::kSteady;
-    scenario.value = static_cast<int>(parse_long(name, value, 0, kMaxCount));
+    scenario.value = static_cast<int>(parse_whole(name, value, 0, kMaxCount));
+  } else if (name == "raw-count") {
+    scenario.shape = Shape::kDriverCount;
+    scenario.value = parse_driver_count(name, value);
   } else if (name == "noise") {
     scenario.noise_percent = parse_percent(name, value);
   } else if (name == "ramp") {
     const auto fields = fields_of(name, value, 3, "FROM:TO:PERCENT_PER_READ");
     scenario.shape = Shape::kRamp;
-    scenario.value = static_cast<int>(parse_long(name, fields[0], 1, kMaxCount));
-    scenario.ramp_to = static_cast<int>(parse_long(name, fields[1], 1, kMaxCount));
+    scenario.value = static_cast<int>(parse_whole(name, fields[0], 1, kMaxCount));
+    scenario.ramp_to = static_cast<int>(parse_whole(name, fields[1], 1, kMaxCount));
     scenario.ramp_percent = parse_percent(name, fields[2]);
   } else if (name == "flicker") {
     const auto fields = fields_of(name, value, 2, "LOW:HIGH");
     scenario.shape = Shape::kFlicker;
-    scenario.value = static_cast<int>(parse_long(name, fields[0], 0, kMaxCount));
-    scenario.flicker_high = static_cast<int>(parse_long(name, fields[1], 0, kMaxCount));
+    scenario.value = static_cast<int>(parse_whole(name, fields[0], 0, kMaxCount));
+    scenario.flicker_high = static_cast<int>(parse_whole(name, fields[1], 0, kMaxCount));
   } else if (name == "led") {
-    scenario.led_brightness = static_cast<int>(parse_long(name, value, 0, kMaxBrightness));
+    scenario.led_brightness = static_cast<int>(parse_whole(name, value, 0, kMaxBrightness));
   } else if (name == "fail-rate") {
     scenario.fail_percent = parse_percent(name, value);
   } else if (name == "fail-reads") {
@@ -274,11 +295,14 @@ void apply(Scenario& scenario, const std::string& name, const std::string& value
       if (!is_decimal(field)) {
         throw UsageError("--fail-reads: expected read numbers N[,N]..., got " + quoted(value));
       }
-      reads.insert(parse_long(name, field, 1, kMaxReadNumber));
+      reads.insert(static_cast<long>(parse_whole(name, field, 1, kMaxReadNumber)));
     }
     scenario.failing_reads.insert(reads.begin(), reads.end());
   } else if (name == "no-driver") {
     scenario.driver_loaded = false;
+  } else if (name == "driver-file") {
+    scenario.driver_is_file = true;
+    scenario.driver_file_text = value;
   } else if (name == "no-link") {
     scenario.device_bound = false;
   } else if (name == "no-data-raw") {
@@ -295,7 +319,8 @@ void apply(Scenario& scenario, const std::string& name, const std::string& value
     check_device_name(value);
     scenario.device = value;
   } else if (name == "seed") {
-    scenario.seed = static_cast<std::uint32_t>(parse_long(name, value, 0, UINT32_MAX));
+    scenario.seed = static_cast<std::uint32_t>(
+        parse_whole(name, value, 0, std::numeric_limits<std::uint32_t>::max()));
   } else {
     throw UsageError("unknown setting " + quoted(name));
   }
@@ -327,7 +352,8 @@ LightSource::LightSource(const Scenario& scenario) : scenario_(scenario), random
 int LightSource::base_count() const {
   const long index = reads_ - 1;
   switch (scenario_.shape) {
-    case Shape::kSteady: return scenario_.value;
+    case Shape::kSteady:
+    case Shape::kDriverCount: return scenario_.value;
     case Shape::kFlicker: return index % 2 == 0 ? scenario_.value : scenario_.flicker_high;
     case Shape::kRamp: {
       const double from = scenario_.value;
@@ -348,6 +374,10 @@ bool LightSource::next() {
   const double noise_draw = std::generate_canonical<double, 32>(random_) * 2.0 - 1.0;
   if (scenario_.failing_reads.count(reads_) != 0 || failure_draw < scenario_.fail_percent) {
     return false;
+  }
+  if (scenario_.shape == Shape::kDriverCount) {
+    count_ = base_count();  // as the driver shows it, beyond the sensor's range too
+    return true;
   }
   const double noisy = base_count() * (1.0 + noise_draw * scenario_.noise_percent / kHundred);
   count_ = static_cast<int>(std::lround(std::fmin(std::fmax(noisy, 0.0), kMaxCount)));

@@ -7,14 +7,13 @@
 #include "common/message.h"
 #include "common/number.h"
 #include "status.h"
+#include "text.h"
 
 namespace tool {
 
 namespace {
 
-// A rejected argument as messages quote it: cut short, control characters
-// shown.
-constexpr common::Quoting kQuoting = {/*limit=*/40, /*ascii_only=*/false, /*tells_length=*/false};
+constexpr size_t kQuotedBytes = 40;
 
 struct OptionSpec {
   const char* name;
@@ -43,19 +42,23 @@ bool is_command(const std::string& word) {
                      [&word](const char* command) { return word == command; });
 }
 
+// A rejected argument as messages quote it: cut short, shown as the text
+// output shows untrusted bytes (in the tool's locale), so that no control
+// in an argument reaches the terminal through a usage message.
 std::string quoted(const std::string& text) {
-  return common::quoted(text, kQuoting);
+  return common::quoted(text, {/*limit=*/kQuotedBytes, /*ascii_only=*/false,
+                               /*utf8=*/utf8_locale(), /*tells_length=*/false});
 }
 
 // Within [low, high], in the number grammar of both programs.
 long parse_number(const std::string& option, const std::string& text, const char* unit, long low,
                   long high) {
-  long value = 0;
+  common::Decimal value = 0;
   if (!common::parse_decimal(text, low, high, value)) {
     throw UsageError(option + " needs a whole number" + unit + " from " + std::to_string(low) +
                      " to " + std::to_string(high) + ", got " + quoted(text));
   }
-  return value;
+  return static_cast<long>(value);  // within [low, high]
 }
 
 void apply_watch_option(const std::string& name, const std::string& value, WatchOptions& watch) {
@@ -177,6 +180,7 @@ std::string help_text() {
       "Exit status:\n"
       "  %d  success (watch: at least one reading settled)\n"
       "  %d  read: no settled reading; watch: none settled; doctor: a reading fails\n"
+      "     or comes from no sensor\n"
       "  %d  usage error\n"
       "  %d  output could not be written (stdout full or closed)\n"
       "  %d+N  watch ended by signal N after its summary (130 SIGINT, 143 SIGTERM)\n"

@@ -29,6 +29,11 @@ long long now_ms() {
   return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
+void close_pipe(const int ends[2]) {
+  close(ends[0]);
+  close(ends[1]);
+}
+
 // In the child: the pipes' write ends as stdout and stderr, then the
 // program; 127 if it cannot be run.
 [[noreturn]] void exec_child(const std::vector<std::string>& args, int out, int err) {
@@ -67,11 +72,24 @@ Run run(const std::vector<std::string>& args, int log_socket) {
   Run result;
   int out[2];
   int err[2];
-  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
+  if (pipe2(out, O_CLOEXEC) != 0) {
     result.err = "pipe: " + error_text();
     return result;
   }
+  if (pipe2(err, O_CLOEXEC) != 0) {
+    result.err = "pipe: " + error_text();
+    close_pipe(out);
+    return result;
+  }
+  // A failed fork must not go on as the parent: with pid -1, kill() would
+  // signal every process and waitpid() take any child's status.
   const pid_t pid = fork();
+  if (pid < 0) {
+    result.err = "fork: " + error_text();
+    close_pipe(out);
+    close_pipe(err);
+    return result;
+  }
   if (pid == 0) {
     exec_child(args, out[1], err[1]);
   }

@@ -14,11 +14,9 @@
 set -eu
 set -f
 
-case_name=$1
 # shellcheck source=tests/cases-common.sh
 . "$(dirname "$0")/../cases-common.sh"
 
-driver_dir=/sys/bus/i2c/drivers/isl29033
 data_raw=$driver_dir/1-0044/data_raw
 time_re='[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}[+-][0-9]{4}'
 clock='[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}'
@@ -641,6 +639,5 @@ case_help_prints_on_stdout_only() {
   cmp -s "$work/out" "$work/help" || fail "-h does not print what --help prints"
 }
 
-[ "$case_name" = help_prints_on_stdout_only ] || require_simulator
-"case_$case_name"
-echo "PASS: $case_name"
+cases_without_simulator=help_prints_on_stdout_only
+run_case "$@"

@@ -8,7 +8,10 @@
 # Environment: SIM (lightsensor-sim), PROBE (tests/probe), CLI (lightsensor),
 # LIB (liblightsensor.so, which PROBE and CLI load), RUN (runs a target
 # program: PROBE and CLI go through it, under the emulator in a cross
-# build), SIM_SANITIZED (1: the simulator is built with the sanitizers), CI.
+# build), SIM_SANITIZED (1: the simulator is built with the sanitizers),
+# EMULATOR (in a cross build, the emulator program itself, copied into the
+# chroot; empty natively), TARGET_ROOT (in a cross build, the target's root
+# the emulator loads the target's libraries from; empty natively), CI.
 # Exits 77 (skipped) when the machine lacks namespaces or FUSE, except under
 # CI=true, where that is a failure.
 set -eu

@@ -23,7 +23,9 @@ set -eu
 cd "$1"
 pages="README.md docs/ARCHITECTURE.md docs/TESTING.md"
 prune='( -path ./build -o -path ./.git -o -path ./.cache ) -prune -o'
-source_name='[A-Za-z0-9_.+-]+\.(c|cpp|h|sh|py|cmake|txt|json|md|in)'
+extensions='(c|cpp|h|sh|py|cmake|txt|json|md|in)'
+source_name="[A-Za-z0-9_.+-]+\\.$extensions"
+source_path="[A-Za-z0-9_./+-]+\\.$extensions"
 identifier='[A-Za-z_][A-Za-z0-9_]*'
 failures=0
 
@@ -114,9 +116,9 @@ for page in $pages; do
   done
   joined=$(tr '\n' ' ' <"$page" | tr -s ' ')
   pairs=$(
-    echo "$joined" | grep -oE "\`$identifier(\\(\\))?\` (in|\\() ?\`$source_name\`" |
+    echo "$joined" | grep -oE "\`$identifier(\\(\\))?\` (in|\\() ?\`$source_path\`" |
       sed -E "s/^\`($identifier)(\\(\\))?\` (in |\\()\`(.*)\`\$/\\1 \\4/"
-    echo "$joined" | grep -oE "in \`$source_name\` \\(\`$identifier(\\(\\))?\`\\)" |
+    echo "$joined" | grep -oE "in \`$source_path\` \\(\`$identifier(\\(\\))?\`\\)" |
       sed -E "s/^in \`(.*)\` \\(\`($identifier)(\\(\\))?\`\\)\$/\\2 \\1/"
   ) || true
   # Each pair is a name and a file, neither holding white space.

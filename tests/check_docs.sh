@@ -17,7 +17,8 @@
 #   (a line that does not start with white space or a comment and names
 #   it before "(", "[", "{" or "=", or a CMake function or macro of that
 #   name).
-# - any other `name()`: some C, C++, CMake or shell source defines it.
+# - any other `name()`: some C, C++, CMake or shell source defines or calls
+#   it (the pages also name the C library's functions the code calls).
 # Usage: check_docs.sh SOURCE_DIR
 set -eu
 cd "$1"
@@ -92,14 +93,14 @@ check_defined_in() {
   defines "$resolved" "$1" || complain "\`$1\` is not defined in \`$2\` ($resolved)"
 }
 
-check_defined_somewhere() {
+check_used_somewhere() {
   # shellcheck disable=SC2086 # $prune is find's words
   sources=$(find . $prune -type f \( -name '*.c' -o -name '*.cpp' -o -name '*.h' -o -name '*.sh' \
     -o -name '*.cmake' -o -name CMakeLists.txt \) -print)
   for source in $sources; do
-    defines "$source" "$1" && return 0
+    grep -Eq "(^|[^A-Za-z0-9_])$1 *\\(" "$source" && return 0
   done
-  complain "\`$1()\` is defined nowhere"
+  complain "\`$1()\` is neither defined nor called anywhere"
 }
 
 set -f
@@ -112,7 +113,7 @@ for page in $pages; do
     esac
   done
   for name in $(spans "$page" | grep -Ex "$identifier\\(\\)" | sed 's/()$//'); do
-    check_defined_somewhere "$name"
+    check_used_somewhere "$name"
   done
   joined=$(tr '\n' ' ' <"$page" | tr -s ' ')
   pairs=$(

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <sstream>
 
 #include "common/exit_status.h"
@@ -48,6 +49,19 @@ constexpr size_t kHelpWidth = 23;              // --help's text starts two colum
 struct LocatedError : UsageError {
   using UsageError::UsageError;
 };
+
+// "bind, unbind, uevent or module"
+std::string fixed_entries_text() {
+  std::string text;
+  const size_t count = std::size(kFixedDriverEntries);
+  for (size_t i = 0; i < count; ++i) {
+    if (i > 0) {
+      text += i + 1 == count ? " or " : ", ";
+    }
+    text += kFixedDriverEntries[i];
+  }
+  return text;
+}
 
 std::string bounds_text(const Bounds& bounds) {
   return std::to_string(bounds.low) + " to " + std::to_string(bounds.high);
@@ -363,7 +377,7 @@ std::string help_of(const Option& option) {
   const std::pair<const char*, std::string> fills[] = {
       {"{bounds}", bounds_text(option.bounds)}, {"{high}", std::to_string(option.bounds.high)},
       {"{percent}", bounds_text(kPercent)},     {"{device}", lightsensor::kSensorDeviceName},
-      {"{driver}", lightsensor::kDriverName},
+      {"{driver}", lightsensor::kDriverName},   {"{fixed}", fixed_entries_text()},
   };
   std::string text = option.help;
   for (const auto& [placeholder, fill] : fills) {
@@ -422,7 +436,7 @@ const std::vector<Option>& option_table() {
        set_no_data_raw},
       {"device", "NAME", S::kDeviceTree,
        "the device's name, and so its link's (default {device});\n"
-       "not bind, unbind, uevent or module, at most {high} bytes",
+       "not {fixed}, at most {high} bytes",
        kNameBytes, set_device},
       {"modular", nullptr, S::kDeviceTree,
        "the driver is a loadable module: its directory also\n"

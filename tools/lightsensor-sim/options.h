@@ -57,7 +57,8 @@ struct Option {
   Section section;
   // What --help says of it, where {bounds} stands for "LOW to HIGH" and
   // {high} for HIGH of its bounds, {percent} for a percentage's, {device}
-  // and {driver} for the device's and its driver's names.
+  // and {driver} for the device's and its driver's names, {fixed} for the
+  // driver directory's entries no device can be named like.
   const char* help;
   Bounds bounds;
   void (*apply)(const Option& option, Options& options, const std::string& value,

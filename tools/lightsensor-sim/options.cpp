@@ -389,6 +389,38 @@ std::string help_of(const Option& option) {
   return text;
 }
 
+// The option argv[i] names, with its value in `value`: after '=', or the
+// next argument, which `i` then moves on to.
+const Option& option_at(int argc, char** argv, int& i, std::string& value) {
+  const std::string arg = argv[i];
+  if (arg.rfind("--", 0) != 0) {
+    throw UsageError(arg[0] == '-' ? "unknown option " + quoted(arg)
+                                   : "unexpected " + quoted(arg) + ": put '--' before the command");
+  }
+  std::string name = arg.substr(2);
+  const size_t equals = name.find('=');
+  const bool inline_value = equals != std::string::npos;
+  if (inline_value) {
+    value = name.substr(equals + 1);
+    name.erase(equals);
+  }
+  const Option* option = find_option(name);
+  if (option == nullptr) {
+    throw UsageError("unknown option " + quoted("--" + name));
+  }
+  const bool takes_value = option->value != nullptr;
+  if (!takes_value && inline_value) {
+    throw UsageError("--" + name + " takes no value");
+  }
+  if (takes_value && !inline_value) {
+    if (i + 1 >= argc) {
+      throw UsageError("--" + name + " needs a value");
+    }
+    value = argv[++i];
+  }
+  return *option;
+}
+
 std::string head(const Option& option) {
   const std::string name = std::string("--") + option.name;
   return option.value != nullptr ? name + " " + option.value : name;
@@ -462,43 +494,16 @@ const std::vector<Option>& option_table() {
 Options parse_arguments(int argc, char** argv) {
   Options options;
   int i = 1;
-  for (; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--") {
-      ++i;
-      break;
-    }
-    if (arg.rfind("--", 0) != 0) {
-      throw UsageError(arg[0] == '-'
-                           ? "unknown option " + quoted(arg)
-                           : "unexpected " + quoted(arg) + ": put '--' before the command");
-    }
-    std::string name = arg.substr(2);
+  for (; i < argc && std::string(argv[i]) != "--"; ++i) {
     std::string value;
-    const size_t equals = name.find('=');
-    const bool inline_value = equals != std::string::npos;
-    if (inline_value) {
-      value = name.substr(equals + 1);
-      name.erase(equals);
-    }
-    const Option* option = find_option(name);
-    if (option == nullptr) {
-      throw UsageError("unknown option " + quoted("--" + name));
-    }
-    const bool takes_value = option->value != nullptr;
-    if (!takes_value && inline_value) {
-      throw UsageError("--" + name + " takes no value");
-    }
-    if (takes_value && !inline_value) {
-      if (i + 1 >= argc) {
-        throw UsageError("--" + name + " needs a value");
-      }
-      value = argv[++i];
-    }
-    option->apply(*option, options, value, Includes());
+    const Option& option = option_at(argc, argv, i, value);
+    option.apply(option, options, value, Includes());
     if (options.action != Options::Action::kRun) {
       return options;
     }
+  }
+  if (i < argc) {
+    ++i;  // the "--"
   }
   options.command.assign(argv + i, argv + argc);
   if (options.check && !options.command.empty()) {

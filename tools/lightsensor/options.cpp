@@ -20,9 +20,9 @@ constexpr common::Quoting kQuoting = {/*limit=*/40, /*ascii_only=*/false, /*tell
 
 constexpr size_t kHelpWidth = 24;  // --help's text starts two columns after this
 
-Option flag(const char* name, const char* alias, const char* help,
+Option flag(const char* name, const char* alias, const char* command, const char* help,
             void (*set)(Invocation& invocation)) {
-  return {name, alias, nullptr, help, set, nullptr, nullptr, 0, 0, nullptr, nullptr};
+  return {name, alias, command, help, set, nullptr, nullptr, 0, 0, nullptr, nullptr};
 }
 
 // An option of watch taking a whole number.
@@ -127,9 +127,9 @@ void take_command(const std::string& word, Invocation& invocation) {
   invocation.command = word;
 }
 
-// The option `name`, known and after the command it belongs to.
-const Option& option_in_place(const std::string& name, const std::string& command) {
-  const Option* option = find_option(name);
+// The option spelled `name`, known and after the command it belongs to.
+const Option& option_in_place(const Option* option, const std::string& name,
+                              const std::string& command) {
   if (option == nullptr) {
     throw UsageError("unknown option " + quoted(name));
   }
@@ -167,7 +167,7 @@ std::string head(const Command& command) {
   std::string text = command.name;
   for (const Option& option : option_table()) {
     if (option.command != nullptr && command.name == std::string(option.command)) {
-      text += " [" + std::string(option.name) + " " + option.value + "]";
+      text += " [" + head(option) + "]";
     }
   }
   return text;
@@ -177,14 +177,14 @@ std::string head(const Command& command) {
 
 const std::vector<Option>& option_table() {
   static const std::vector<Option> options = {
-      flag("--json", nullptr, "JSON output (watch: one object per line)",
+      flag("--json", nullptr, nullptr, "JSON output (watch: one object per line)",
            [](Invocation& invocation) { invocation.json = true; }),
       number("--interval", "MS", " of milliseconds", kMinIntervalMs, kMaxIntervalMs,
              &WatchOptions::interval_ms, nullptr),
       number("--count", "N", "", 1, kMaxCount, &WatchOptions::count, "until interrupted"),
-      flag("--help", "-h", "this help",
+      flag("--help", "-h", nullptr, "this help",
            [](Invocation& invocation) { invocation.action = Invocation::Action::help; }),
-      flag("--version", nullptr, "the version",
+      flag("--version", nullptr, nullptr, "the version",
            [](Invocation& invocation) { invocation.action = Invocation::Action::version; }),
   };
   return options;
@@ -194,8 +194,8 @@ Invocation parse_arguments(const std::vector<std::string>& args) {
   Invocation invocation;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (const Option* option = find_alias(arg)) {
-      if (!apply_flag(*option, invocation)) {
+    if (const Option* alias = find_alias(arg)) {
+      if (!apply_flag(option_in_place(alias, arg, invocation.command), invocation)) {
         return invocation;
       }
       continue;
@@ -207,7 +207,7 @@ Invocation parse_arguments(const std::vector<std::string>& args) {
     const size_t equals = arg.find('=');
     const bool inline_value = equals != std::string::npos;
     const std::string name = arg.substr(0, equals);
-    const Option& option = option_in_place(name, invocation.command);
+    const Option& option = option_in_place(find_option(name), name, invocation.command);
     if (option.value == nullptr) {
       if (inline_value) {
         throw UsageError(name + " takes no value");

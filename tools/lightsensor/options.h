@@ -39,9 +39,9 @@ struct Invocation {
 // of watch's options, from `low` to `high`.
 struct Option {
   const char* name;     // "--interval"
-  const char* alias;    // another spelling ("-h"), or nullptr
+  const char* alias;    // a flag's other spelling ("-h"), or nullptr
   const char* command;  // the one it belongs to; nullptr: any
-  std::string help;     // a flag's; a number's is its bounds and default
+  std::string help;     // for --help, where a number's bounds and default follow
   void (*set)(Invocation& invocation);
   const char* value;  // a number's name in --help ("MS"); nullptr for a flag
   const char* unit;   // a number's unit, as messages name it

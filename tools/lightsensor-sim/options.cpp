@@ -426,69 +426,71 @@ std::string head(const Option& option) {
   return option.value != nullptr ? name + " " + option.value : name;
 }
 
+using S = Section;
+
+constexpr Option kOptions[] = {
+    {"scenario", "NAME|FILE", S::kLight,
+     "a built-in scenario (see --list-scenarios) or a file\n"
+     "of settings, one per line: 'noise 1.5', 'no-link',\n"
+     "'# comment'; 'scenario FILE' in a file reads FILE\n"
+     "beside it (at most {high} deep, never in a loop)",
+     kNesting, apply_scenario},
+    {"value", "N", S::kLight, "steady raw count, {bounds} (default 400)", kCounts, set_value},
+    {"noise", "PCT", S::kLight, "each read off by up to PCT per cent ({bounds}, e.g. 1.5)",
+     kPercent, set_noise},
+    {"ramp", "FROM:TO:PCT", S::kLight,
+     "change by PCT per cent per read from FROM to TO\n"
+     "(FROM and TO {bounds}, PCT {percent})",
+     kRampCounts, set_ramp},
+    {"flicker", "LOW:HIGH", S::kLight,
+     "alternate between LOW and HIGH from read to read\n"
+     "(both {bounds})",
+     kCounts, set_flicker},
+    {"led", "N", S::kLight, "status LED brightness, {bounds} (default 0)", kBrightness, set_led},
+    {"fail-rate", "PCT", S::kLight, "reads of data_raw failing with EIO, {bounds} per cent",
+     kPercent, set_fail_rate},
+    {"fail-reads", "N[,N]...", S::kLight,
+     "these reads of data_raw fail, each {bounds}\n"
+     "(1 = the first)",
+     kReadNumbers, add_failing_reads},
+    {"seed", "N", S::kLight,
+     "seed for noise and failures, {bounds}\n"
+     "(default 1)",
+     kSeeds, set_seed},
+    {"no-driver", nullptr, S::kDeviceTree, "no driver directory", kNone, set_no_driver},
+    {"no-link", nullptr, S::kDeviceTree,
+     "driver directory without a device link; writing the\n"
+     "device name to its 'bind' file links it later",
+     kNone, set_no_link},
+    {"no-data-raw", nullptr, S::kDeviceTree, "the linked device has no data_raw", kNone,
+     set_no_data_raw},
+    {"device", "NAME", S::kDeviceTree,
+     "the device's name, and so its link's (default {device});\n"
+     "not {fixed}, at most {high} bytes",
+     kNameBytes, set_device},
+    {"modular", nullptr, S::kDeviceTree,
+     "the driver is a loadable module: its directory also\n"
+     "links 'module' to /sys/module/{driver}",
+     kNone, set_modular},
+    {"listing-order", "ORDER", S::kDeviceTree,
+     "how directories are listed: kernfs32 (the device's\n"
+     "32-bit kernel, default), kernfs64 (a 64-bit kernel),\n"
+     "kernfs-legacy (kernels 3.4 to 4.7) or creation",
+     kNone, set_listing_order},
+    {"log", "FILE", S::kSimulator, "write log messages here instead of stderr", kNone, set_log},
+    {"trace", nullptr, S::kSimulator, "also show opens, reads and binds of the simulated files",
+     kNone, set_trace},
+    {"check", nullptr, S::kSimulator, "only check that the simulator can run here (no COMMAND)",
+     kNone, set_check},
+    {"list-scenarios", nullptr, S::kSimulator, "list the built-in scenarios", kNone, ask_list},
+    {"help", nullptr, S::kSimulator, "show this help", kNone, ask_help},
+    {"version", nullptr, S::kSimulator, "show the version", kNone, ask_version},
+};
+
 }  // namespace
 
-const std::vector<Option>& option_table() {
-  using S = Section;
-  static const std::vector<Option> options = {
-      {"scenario", "NAME|FILE", S::kLight,
-       "a built-in scenario (see --list-scenarios) or a file\n"
-       "of settings, one per line: 'noise 1.5', 'no-link',\n"
-       "'# comment'; 'scenario FILE' in a file reads FILE\n"
-       "beside it (at most {high} deep, never in a loop)",
-       kNesting, apply_scenario},
-      {"value", "N", S::kLight, "steady raw count, {bounds} (default 400)", kCounts, set_value},
-      {"noise", "PCT", S::kLight, "each read off by up to PCT per cent ({bounds}, e.g. 1.5)",
-       kPercent, set_noise},
-      {"ramp", "FROM:TO:PCT", S::kLight,
-       "change by PCT per cent per read from FROM to TO\n"
-       "(FROM and TO {bounds}, PCT {percent})",
-       kRampCounts, set_ramp},
-      {"flicker", "LOW:HIGH", S::kLight,
-       "alternate between LOW and HIGH from read to read\n"
-       "(both {bounds})",
-       kCounts, set_flicker},
-      {"led", "N", S::kLight, "status LED brightness, {bounds} (default 0)", kBrightness, set_led},
-      {"fail-rate", "PCT", S::kLight, "reads of data_raw failing with EIO, {bounds} per cent",
-       kPercent, set_fail_rate},
-      {"fail-reads", "N[,N]...", S::kLight,
-       "these reads of data_raw fail, each {bounds}\n"
-       "(1 = the first)",
-       kReadNumbers, add_failing_reads},
-      {"seed", "N", S::kLight,
-       "seed for noise and failures, {bounds}\n"
-       "(default 1)",
-       kSeeds, set_seed},
-      {"no-driver", nullptr, S::kDeviceTree, "no driver directory", kNone, set_no_driver},
-      {"no-link", nullptr, S::kDeviceTree,
-       "driver directory without a device link; writing the\n"
-       "device name to its 'bind' file links it later",
-       kNone, set_no_link},
-      {"no-data-raw", nullptr, S::kDeviceTree, "the linked device has no data_raw", kNone,
-       set_no_data_raw},
-      {"device", "NAME", S::kDeviceTree,
-       "the device's name, and so its link's (default {device});\n"
-       "not {fixed}, at most {high} bytes",
-       kNameBytes, set_device},
-      {"modular", nullptr, S::kDeviceTree,
-       "the driver is a loadable module: its directory also\n"
-       "links 'module' to /sys/module/{driver}",
-       kNone, set_modular},
-      {"listing-order", "ORDER", S::kDeviceTree,
-       "how directories are listed: kernfs32 (the device's\n"
-       "32-bit kernel, default), kernfs64 (a 64-bit kernel),\n"
-       "kernfs-legacy (kernels 3.4 to 4.7) or creation",
-       kNone, set_listing_order},
-      {"log", "FILE", S::kSimulator, "write log messages here instead of stderr", kNone, set_log},
-      {"trace", nullptr, S::kSimulator, "also show opens, reads and binds of the simulated files",
-       kNone, set_trace},
-      {"check", nullptr, S::kSimulator, "only check that the simulator can run here (no COMMAND)",
-       kNone, set_check},
-      {"list-scenarios", nullptr, S::kSimulator, "list the built-in scenarios", kNone, ask_list},
-      {"help", nullptr, S::kSimulator, "show this help", kNone, ask_help},
-      {"version", nullptr, S::kSimulator, "show the version", kNone, ask_version},
-  };
-  return options;
+common::Table<Option> option_table() {
+  return common::Table<Option>(kOptions);
 }
 
 Options parse_arguments(int argc, char** argv) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/message.h"
+#include "common/table.h"
 #include "scenario.h"
 
 namespace sim {
@@ -66,7 +67,7 @@ struct Option {
 };
 
 // The options in the order --help lists them.
-const std::vector<Option>& option_table();
+common::Table<Option> option_table();
 
 // Throws UsageError with a one-line reason.
 Options parse_arguments(int argc, char** argv);

@@ -2,6 +2,7 @@
 #include "options.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "common/help.h"
 #include "common/message.h"
@@ -20,49 +21,50 @@ constexpr common::Quoting kQuoting = {/*limit=*/40, /*ascii_only=*/false, /*tell
 
 constexpr size_t kHelpWidth = 24;  // --help's text starts two columns after this
 
-Option flag(const char* name, const char* alias, const char* command, const char* help,
-            void (*set)(Invocation& invocation)) {
+constexpr Option flag(const char* name, const char* alias, const char* command, const char* help,
+                      void (*set)(Invocation& invocation)) {
   return {name, alias, command, help, set, nullptr, nullptr, 0, 0, nullptr, nullptr};
 }
 
 // An option of watch taking a whole number.
-Option number(const char* name, const char* value, const char* unit, long low, long high,
-              long WatchOptions::*field, const char* unset) {
+constexpr Option number(const char* name, const char* value, const char* unit, long low, long high,
+                        long WatchOptions::*field, const char* unset) {
   return {name, nullptr, "watch", "", nullptr, value, unit, low, high, field, unset};
 }
 
-// A command and what it does, for --help; its options are those of the
-// table that belong to it.
+// A command and what it does, for --help, where {full scale} stands for a
+// full-scale reading as the text output shows it; its options are those
+// of the table that belong to it.
 struct Command {
   const char* name;
-  std::string help;
+  const char* help;
 };
 
-const std::vector<Command>& command_table() {
-  static const std::vector<Command> commands = {
-      {"read", "one settled raw reading on stdout, \"" + reading_text(lightsensor::kFullScale) +
-                   "\"\nwhen the sensor is saturated"},
-      {"watch",
-       "a reading every MS milliseconds, N times or until\n"
-       "interrupted (SIGINT, SIGTERM), then a summary: readings,\n"
-       "failures, minimum, median, maximum; a live bar on a terminal"},
-      {"doctor",
-       "the library's reading with what it logged, then a second\n"
-       "look at the device (driver directory, device link, data_raw,\n"
-       "samples, status LED) and why a reading fails"},
-  };
-  return commands;
-}
+constexpr char kFullScaleMark[] = "{full scale}";
+
+constexpr Command kCommands[] = {
+    {"read",
+     "one settled raw reading on stdout, \"{full scale}\"\n"
+     "when the sensor is saturated"},
+    {"watch",
+     "a reading every MS milliseconds, N times or until\n"
+     "interrupted (SIGINT, SIGTERM), then a summary: readings,\n"
+     "failures, minimum, median, maximum; a live bar on a terminal"},
+    {"doctor",
+     "the library's reading with what it logged, then a second\n"
+     "look at the device (driver directory, device link, data_raw,\n"
+     "samples, status LED) and why a reading fails"},
+};
 
 // "read, watch or doctor"
 std::string command_list() {
-  const std::vector<Command>& commands = command_table();
+  const size_t count = std::size(kCommands);
   std::string list;
-  for (size_t i = 0; i < commands.size(); ++i) {
+  for (size_t i = 0; i < count; ++i) {
     if (i > 0) {
-      list += i + 1 == commands.size() ? " or " : ", ";
+      list += i + 1 == count ? " or " : ", ";
     }
-    list += commands[i].name;
+    list += kCommands[i].name;
   }
   return list;
 }
@@ -93,8 +95,7 @@ bool apply_flag(const Option& option, Invocation& invocation) {
 }
 
 bool is_command(const std::string& word) {
-  const std::vector<Command>& commands = command_table();
-  return std::any_of(commands.begin(), commands.end(),
+  return std::any_of(std::begin(kCommands), std::end(kCommands),
                      [&word](const Command& command) { return word == command.name; });
 }
 
@@ -155,11 +156,20 @@ std::string description(const Option& option) {
   if (option.value == nullptr) {
     return text;
   }
-  text += (option.help.empty() ? "" : ", ") + std::to_string(option.low) + " to " +
+  text += (*option.help == '\0' ? "" : ", ") + std::to_string(option.low) + " to " +
           std::to_string(option.high) + ", ";
   return text + (option.unset != nullptr
                      ? std::string("default: ") + option.unset
                      : "default " + std::to_string(WatchOptions().*option.field));
+}
+
+std::string help_of(const Command& command) {
+  std::string text = command.help;
+  const size_t mark = text.find(kFullScaleMark);
+  if (mark != std::string::npos) {
+    text.replace(mark, sizeof kFullScaleMark - 1, reading_text(lightsensor::kFullScale));
+  }
+  return text;
 }
 
 // A command with its options, as --help heads its entry.
@@ -173,21 +183,22 @@ std::string head(const Command& command) {
   return text;
 }
 
+constexpr Option kOptions[] = {
+    flag("--json", nullptr, nullptr, "JSON output (watch: one object per line)",
+         [](Invocation& invocation) { invocation.json = true; }),
+    number("--interval", "MS", " of milliseconds", kMinIntervalMs, kMaxIntervalMs,
+           &WatchOptions::interval_ms, nullptr),
+    number("--count", "N", "", 1, kMaxCount, &WatchOptions::count, "until interrupted"),
+    flag("--help", "-h", nullptr, "this help",
+         [](Invocation& invocation) { invocation.action = Invocation::Action::help; }),
+    flag("--version", nullptr, nullptr, "the version",
+         [](Invocation& invocation) { invocation.action = Invocation::Action::version; }),
+};
+
 }  // namespace
 
-const std::vector<Option>& option_table() {
-  static const std::vector<Option> options = {
-      flag("--json", nullptr, nullptr, "JSON output (watch: one object per line)",
-           [](Invocation& invocation) { invocation.json = true; }),
-      number("--interval", "MS", " of milliseconds", kMinIntervalMs, kMaxIntervalMs,
-             &WatchOptions::interval_ms, nullptr),
-      number("--count", "N", "", 1, kMaxCount, &WatchOptions::count, "until interrupted"),
-      flag("--help", "-h", nullptr, "this help",
-           [](Invocation& invocation) { invocation.action = Invocation::Action::help; }),
-      flag("--version", nullptr, nullptr, "the version",
-           [](Invocation& invocation) { invocation.action = Invocation::Action::version; }),
-  };
-  return options;
+common::Table<Option> option_table() {
+  return common::Table<Option>(kOptions);
 }
 
 Invocation parse_arguments(const std::vector<std::string>& args) {
@@ -236,8 +247,8 @@ std::string help_text() {
       "\n"
       "Commands:\n",
       kProgram);
-  for (const Command& command : command_table()) {
-    text += common::help_entry(head(command), command.help, kHelpWidth);
+  for (const Command& command : kCommands) {
+    text += common::help_entry(head(command), help_of(command), kHelpWidth);
   }
   text += "\nOptions:\n";
   for (const Option& option : option_table()) {

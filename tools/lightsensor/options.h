@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/message.h"
+#include "common/table.h"
 #include "watch.h"
 
 namespace tool {
@@ -41,7 +42,7 @@ struct Option {
   const char* name;     // "--interval"
   const char* alias;    // a flag's other spelling ("-h"), or nullptr
   const char* command;  // the one it belongs to; nullptr: any
-  std::string help;     // for --help, where a number's bounds and default follow
+  const char* help;     // for --help, where a number's bounds and default follow
   void (*set)(Invocation& invocation);
   const char* value;  // a number's name in --help ("MS"); nullptr for a flag
   const char* unit;   // a number's unit, as messages name it
@@ -52,7 +53,7 @@ struct Option {
 };
 
 // The options in the order --help lists them.
-const std::vector<Option>& option_table();
+common::Table<Option> option_table();
 
 // Throws UsageError with a one-line reason.
 Invocation parse_arguments(const std::vector<std::string>& args);

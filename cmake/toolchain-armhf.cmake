@@ -30,7 +30,12 @@ else()
 endif()
 set(LIGHTSENSOR_DEVICE_ROOT ${device_root_default} CACHE PATH
   "Debian 12 armhf root the device's files are built against (tools/setup-debian.sh makes it)")
-# debian-root.sh writes the root's package list last, once the root is whole.
+# CMake's compiler checks read this file again in projects of their own,
+# which see the environment but not this cache: a root given with -D is
+# handed on to them, or they would link against another root.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES LIGHTSENSOR_DEVICE_ROOT)
+# tools/debian-armhf-root.sh writes the root's package list last, once the
+# root is whole.
 set(cxx_include ${LIGHTSENSOR_DEVICE_ROOT}/usr/include/c++/${LIGHTSENSOR_DEVICE_GCC_VERSION})
 if(NOT EXISTS ${LIGHTSENSOR_DEVICE_ROOT}.packages OR
    NOT EXISTS ${LIGHTSENSOR_DEVICE_ROOT}/usr/include/stdio.h OR NOT EXISTS ${cxx_include}/cstdio)

@@ -89,6 +89,12 @@ LIGHTSENSOR_API int32_t validate_light_measure(int32_t sample);
  * takes at least 2 reads, and no reading more than 20; an unusable first
  * sample ends it after 1.
  *
+ * Returns the settled sample, 0 to 99999, or -1. A sample is the count the
+ * first 5 characters of data_raw give, whatever the sensor's own range (0 to
+ * 65535): a driver that shows more gives more ("123456" reads as 12345), and
+ * a negative count never settles, as the window around it holds no value.
+ * The text "-1" is an unusable sample, like a failed read.
+ *
  * Returns -1 when the sensor is not open, when the first sample or two
  * samples in a row are unusable (failed read, rejected full scale), and when
  * 20 samples bring no stable pair; only the last case is logged, as "Did not

@@ -26,8 +26,12 @@
 # Cached releases are used as they are; --refresh looks for newer ones.
 # --cache-dir prints the cache's path and does nothing else: the kernel
 # tests' CMake takes it from there.
-# Runs as any user who can write the cache.
+# Runs as any user who can write the cache; a cache another user can change
+# is refused (tools/cache-dir.sh).
 set -eu
+cache_name=kernel
+# shellcheck source=tools/cache-dir.sh
+. "$(dirname "$0")/cache-dir.sh"
 
 cache=${LIGHTSENSOR_KERNEL_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/liblightsensor/kernels}
 
@@ -64,7 +68,8 @@ all_cached() {
   done
 }
 
-mkdir -p "$cache"
+cache=$(cache_dir "$cache")
+cache_file "$cache/.lock"
 exec 9>"$cache/.lock"
 flock 9
 if [ "$refresh" = no ] && all_cached; then
@@ -100,9 +105,13 @@ security=${LIGHTSENSOR_DEBIAN_SECURITY_MIRROR:-$(configured_archive "$host_coden
 security=${security:-$archive-security}
 security=${security%/}
 
-apt_dir=$cache/apt
-mkdir -p "$apt_dir/lists/partial" "$apt_dir/archives/partial" "$apt_dir/sources.list.d" \
-  "$apt_dir/preferences.d"
+apt_dir=$(cache_dir "$cache" apt)
+for dir in lists/partial archives/partial sources.list.d preferences.d; do
+  cache_dir "$apt_dir" "$dir" >/dev/null
+done
+for file in status preferences sources.list.new; do
+  cache_file "$apt_dir/$file"
+done
 : >"$apt_dir/status"
 : >"$apt_dir/preferences"
 
@@ -241,6 +250,7 @@ choose() {
 fetch() {
   tag=$1 arch=$2
   dest=$cache/$release
+  cache_file "$cache/$tag"
   if [ -f "$dest/packages" ]; then
     echo "$release" >"$cache/$tag"
     echo "kernel: $tag is $release, the newest listed; using it from $cache"

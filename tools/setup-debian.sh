@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Installs what building and testing liblightsensor needs on a Debian build
 # host (Debian 12 bookworm or Debian 13 trixie), skipping whatever is
-# installed already. Run as root (or via sudo).
+# installed already. Run as root, or as the user who builds: what needs root
+# is then run through sudo, and the caches in that user's home stay theirs.
 #
 #   tools/setup-debian.sh [demo|all]
 #     demo  the host build of the tool and the simulator (tools/demo.sh)
@@ -17,6 +18,9 @@ set -eu
 tools=$(dirname "$0")
 # shellcheck source=tools/debian-armhf.sh
 . "$tools/debian-armhf.sh"
+cache_name=setup
+# shellcheck source=tools/cache-dir.sh
+. "$tools/cache-dir.sh"
 
 profile=${1:-all}
 case $profile in
@@ -44,7 +48,7 @@ test_packages="
   abigail-tools dpkg-dev strace
   valgrind clang clang-tidy clang-format cppcheck shellcheck
   qemu-system-arm cpio make xz-utils gcc-aarch64-linux-gnu
-  lintian debootstrap groff-base man-db gzip
+  lintian debootstrap groff-base man-db gzip sudo
   libc6:armhf libstdc++6:armhf libgcc-s1:armhf
 "
 
@@ -121,7 +125,25 @@ if [ "$profile" = all ]; then
   # The device's userland: a Debian 12 armhf root with the C and C++
   # libraries' development files, which the armhf presets build against
   # (cmake/toolchain-armhf.cmake). Made once, kept in the cache.
-  roots=${XDG_CACHE_HOME:-$HOME/.cache}/liblightsensor/device-root
-  $sudo "$tools/../tests/packaging/debian/debian-root.sh" "$roots" bookworm \
-    libc6-dev,libstdc++-12-dev
+  # The cache's directories are made here, as the user who runs the setup,
+  # and root (through sudo) writes only the root and its files into them;
+  # sudo drops the caller's variables, so the archive's is handed on.
+  # Directories an earlier setup made as root in the user's home, where the
+  # user's own steps (the kernel fetch) cannot write, are handed back first.
+  cache_home=${XDG_CACHE_HOME:-$HOME/.cache}
+  if [ -n "$sudo" ]; then
+    for dir in "$cache_home" "$cache_home/liblightsensor" "$cache_home/liblightsensor/device-root"; do
+      case $dir in
+        "$HOME"/*)
+          if [ -d "$dir" ] && [ ! -L "$dir" ] && [ "$(stat -c %u -- "$dir")" -eq 0 ]; then
+            $sudo chown -h "$(id -u):$(id -g)" "$dir"
+          fi
+          ;;
+      esac
+    done
+  fi
+  roots=$(cache_dir "$cache_home/liblightsensor/device-root")
+  mirror=${LIGHTSENSOR_DEBIAN_MIRROR:+LIGHTSENSOR_DEBIAN_MIRROR=$LIGHTSENSOR_DEBIAN_MIRROR}
+  # shellcheck disable=SC2086 # the archive's assignment, or nothing
+  $sudo env $mirror "$tools/debian-armhf-root.sh" "$roots" bookworm libc6-dev,libstdc++-12-dev
 fi

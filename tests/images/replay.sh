@@ -8,11 +8,15 @@
 # reach. Then what the builders' checks reject: installed files no package
 # claims (Yocto), RPATH or RUNPATH, the caller's flags missing from a
 # compile or a link, stripped files, build or source paths in any file, the
-# library's hardening; and hosts built against the staged sysroot through
-# pkg-config and through the CMake package, run under the emulator.
+# library's hardening; a library needed by a path rather than by its name;
+# the staged tool started from / under the emulator on the staged root; and
+# hosts built against the staged sysroot through pkg-config and through the
+# CMake package, run under the emulator.
 # Usage: replay.sh yocto|buildroot|buildroot-library SOURCE_DIR WORK_DIR BARE_SYSROOT
-#          TRIPLET [EMULATOR...]
+#          TRIPLET EMULATOR...
 #   TRIPLET names the cross toolchain's programs (arm-linux-gnueabihf).
+#   EMULATOR is the qemu-arm command line of the cross build; the staged
+#   tool runs under its program with the staged root as -L.
 set -eu
 how=$1 source_dir=$2 work=$3 bare=$4 triplet=$5
 shift 5
@@ -301,10 +305,6 @@ check_installed_files() {
 # Hosts built against the staged sysroot, as a recipe depending on the
 # library would build them: through pkg-config and the CMake package.
 check_consumers() {
-  root=$work/consumer-sysroot
-  mkdir -p "$root"
-  cp -rs "$bare/." "$root/"
-  cp -a "$stage/." "$root/"
   cat >"$work/consumer-toolchain.cmake" <<TOOLCHAIN
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR arm)
@@ -324,11 +324,51 @@ TOOLCHAIN
   done
 }
 
+# The device's root as the builder stages it: the bare sysroot's runtimes
+# and the installed files.
+make_staged_root() {
+  root=$work/root
+  mkdir -p "$root"
+  cp -rs "$bare/." "$root/"
+  cp -a "$stage/." "$root/"
+}
+
+# Every installed program and library needs its libraries by name alone:
+# the dynamic loader opens a NEEDED entry holding a slash as a path, from
+# the directory the program is run in, so the device would load whatever
+# file sits there, or nothing. The installed programs need the library.
+check_needed() {
+  find "$stage" -type f | while read -r file; do
+    is_elf "$file" || continue
+    name=${file#"$stage"}
+    needed=$(readelf -dW "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p')
+    for library in $needed; do
+      case $library in */*) fail "$name needs $library by a path, not by its name" ;; esac
+    done
+    case $name in
+      */bin/*)
+        printf '%s\n' "$needed" | grep -q -x -F liblightsensor.so ||
+          fail "$name does not need liblightsensor.so (needs: $(printf "%s\n" "$needed" | tr "\n" " "))" ;;
+    esac
+  done
+}
+
+# The staged tool starts on the staged root, run from / as the device's
+# init or a login shell runs it.
+check_tool_starts() {
+  [ "$how" != buildroot-library ] || return 0
+  emulator=$1
+  output=$(cd / && "$emulator" -L "$root" "$root/usr/bin/lightsensor" --version 2>&1) ||
+    fail "/usr/bin/lightsensor --version did not run from / under $emulator: $output"
+  case $output in "lightsensor "*) ;; *) fail "/usr/bin/lightsensor --version printed: $output" ;; esac
+}
+
 case $how in
   yocto | buildroot | buildroot-library) ;;
   *) fail "unknown builder: $how (yocto, buildroot or buildroot-library)" ;;
 esac
 [ -d "$bare/usr/lib" ] || fail "no bare sysroot in $bare"
+[ $# -gt 0 ] || fail "no emulator to run what was staged"
 rm -rf "$work"
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
@@ -342,5 +382,8 @@ esac
 check_out_of_reach
 check_caller_flags
 check_installed_files
+check_needed
+make_staged_root
+check_tool_starts "$@"
 check_consumers "$@"
 echo "replay ($how): ok ($stage)"

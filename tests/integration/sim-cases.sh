@@ -132,6 +132,12 @@ case_bad_options_are_refused_with_one_line() {
 --led 256|--led: expected a whole number from 0 to 255
 --seed -1|--seed: expected a whole number
 --seed 4294967296|--seed: expected a whole number
+--raw-count 2147483648|--raw-count: expected a whole number from -2147483648 to 2147483647, got '2147483648'
+--raw-count -2147483649|--raw-count: expected a whole number from -2147483648
+--raw-count +5|--raw-count: expected a whole number
+--raw-count --5|--raw-count: expected a whole number
+--raw-count=-|--raw-count: expected a whole number
+--raw-count 5.0|--raw-count: expected a whole number
 --fail-reads 1,|--fail-reads: expected read numbers N\[,N\]\.\.\., got '1,'
 --fail-reads=|--fail-reads: expected read numbers
 --fail-reads ,1|--fail-reads: expected read numbers
@@ -567,6 +573,25 @@ case_read_failures_end_or_delay_a_reading() {
 CASES
 }
 
+# Counts a driver gone wrong can show, beyond the sensor's 0 to 65535: the
+# library reads 5 characters and returns what two samples agree on, a
+# negative count never settling and "-1" unusable.
+case_counts_beyond_the_sensors_range_are_read_in_five_characters() {
+  while IFS='|' read -r count expected reads warnings; do
+    probe --raw-count "$count" -- "$RUN" "$PROBE" read
+    expect_out "read $expected"
+    expect_reads "$reads"
+    expect_log "$warnings" "^local0\\.warning $ident: Did not get a stable value from the light sensor\$"
+  done <<'CASES'
+65536|65536|2|0
+99999|99999|2|0
+123456|12345|2|0
+-1|-1|1|0
+-9999|-1|20|1
+-2147483648|-1|20|1
+CASES
+}
+
 case_soak_through_the_kernel() {
   # Without --trace: the simulator would log every one of the reads.
   status=0
@@ -591,6 +616,17 @@ case_fallback_holds_until_teardown() {
   # Listing and fallback open, nothing while open, a listing after teardown.
   expect_log 3 "^sim: opendir $driver_dir\$"
   expect_log 1 '^sim: open .*/data_raw$'
+  expect_log 0 "$ident"
+}
+
+# A plain file where the driver directory belongs cannot be listed: the
+# library opens it in the directory's place, reads its text as a count and
+# holds it until teardown, and after it does the same again.
+case_file_in_place_of_the_driver_directory_is_read_as_a_count() {
+  probe --driver-file 400 -- "$RUN" "$PROBE" read read teardown read
+  expect_out "read 400" "read 400" "teardown 0" "read 400"
+  # (The kernel itself refuses to list a file: no listing reaches the simulator.)
+  expect_log 2 "^sim: open $driver_dir\$"
   expect_log 0 "$ident"
 }
 
@@ -861,6 +897,10 @@ touch $driver_dir/new|Permission denied
 CASES
   sim -- ls -f "$driver_dir"
   expect_out . .. bind 1-0044 unbind uevent
+  # The bounds themselves are taken, the seed's on any build machine.
+  sim --seed 4294967295 --raw-count -2147483648 -- true
+  expect_status 0
+  expect_log 1 '^sim: isl29033 device 1-0044, bound, LED 0, seed 4294967295, '
 }
 
 # --- untrusted bytes, lost output, limits, missing pieces, a terminal -----
@@ -880,6 +920,7 @@ case_untrusted_bytes_are_shown_escaped() {
     [ "$got" = "$expected" ] || fail "'$sent' was shown as '$got', not '$expected'"
   done <<'CASES'
 clear\033[2Jscreen|clear\\x1b[2Jscreen
+written\\x1bout|written\\\\x1bout
 \377\376|\\xff\\xfe
 caf\303\251 \360\237\222\241|caf\303\251 \360\237\222\241
 \302\233csi|\\xc2\\x9bcsi

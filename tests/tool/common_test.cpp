@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -66,29 +68,44 @@ TEST(SharedHelpers, UntrustedBytesAreShownAsEachProgramShowsThem) {
   }
 }
 
-constexpr common::Quoting kToolQuoting = {/*limit=*/40, /*ascii_only=*/false,
+constexpr common::Quoting kToolQuoting = {/*limit=*/40, /*ascii_only=*/false, /*utf8=*/true,
                                           /*tells_length=*/false};
-constexpr common::Quoting kSimulatorQuoting = {/*limit=*/40, /*ascii_only=*/true,
+constexpr common::Quoting kToolAsciiQuoting = {/*limit=*/40, /*ascii_only=*/false, /*utf8=*/false,
+                                               /*tells_length=*/false};
+constexpr common::Quoting kSimulatorQuoting = {/*limit=*/40, /*ascii_only=*/true, /*utf8=*/false,
                                                /*tells_length=*/true};
 
 struct Quoted {
   const char* what;
   std::string text;
-  std::string tool;
+  std::string tool;        // in a UTF-8 locale
+  std::string tool_ascii;  // in any other locale
   std::string simulator;
 };
 
 std::vector<Quoted> quoted_cases() {
   const std::string k40(40, 'x');
   return {
-      {"a plain word", "frob", "'frob'", "'frob'"},
-      {"nothing", "", "''", "''"},
-      {"control bytes", "a\x1b\x7f\n", "'a\\x1b\\x7f\\x0a'", "'a\\x1b\\x7f\\x0a'"},
-      {"a backslash", "a\\b", "'a\\b'", "'a\\x5cb'"},
-      {"UTF-8 and a stray byte", "\xc3\xa9\xff", "'\xc3\xa9\xff'", "'\\xc3\\xa9\\xff'"},
-      {"exactly the limit", k40, "'" + k40 + "'", "'" + k40 + "'"},
-      {"one byte beyond it", k40 + "y", "'" + k40 + "'...", "'" + k40 + "'... (41 bytes)"},
-      {"a control byte beyond it", k40 + "\x1b", "'" + k40 + "'...", "'" + k40 + "'... (41 bytes)"},
+      {"a plain word", "frob", "'frob'", "'frob'", "'frob'"},
+      {"nothing", "", "''", "''", "''"},
+      {"control bytes", "a\x1b\x7f\n", "'a\\x1b\\x7f\\x0a'", "'a\\x1b\\x7f\\x0a'",
+       "'a\\x1b\\x7f\\x0a'"},
+      {"a backslash", "a\\b", "'a\\\\b'", "'a\\\\b'", "'a\\x5cb'"},
+      {"UTF-8 and a stray byte", "\xc3\xa9\xff", "'\xc3\xa9\\xff'", "'\\xc3\\xa9\\xff'",
+       "'\\xc3\\xa9\\xff'"},
+      {"CSI, a C1 control in UTF-8",
+       "\xc2\x9b"
+       "31mX",
+       "'\\xc2\\x9b31mX'", "'\\xc2\\x9b31mX'", "'\\xc2\\x9b31mX'"},
+      {"a C1 byte on its own",
+       "\x9b"
+       "31mX",
+       "'\\x9b31mX'", "'\\x9b31mX'", "'\\x9b31mX'"},
+      {"exactly the limit", k40, "'" + k40 + "'", "'" + k40 + "'", "'" + k40 + "'"},
+      {"one byte beyond it", k40 + "y", "'" + k40 + "'...", "'" + k40 + "'...",
+       "'" + k40 + "'... (41 bytes)"},
+      {"a control byte beyond it", k40 + "\x1b", "'" + k40 + "'...", "'" + k40 + "'...",
+       "'" + k40 + "'... (41 bytes)"},
   };
 }
 
@@ -96,17 +113,23 @@ TEST(SharedHelpers, ValuesAreQuotedAsEachProgramQuotesThem) {
   for (const Quoted& quoted : quoted_cases()) {
     SCOPED_TRACE(quoted.what);
     EXPECT_EQ(common::quoted(quoted.text, kToolQuoting), quoted.tool);
+    EXPECT_EQ(common::quoted(quoted.text, kToolAsciiQuoting), quoted.tool_ascii);
     EXPECT_EQ(common::quoted(quoted.text, kSimulatorQuoting), quoted.simulator);
   }
 }
 
 struct Number {
   std::string text;
-  long low;
-  long high;
+  common::Decimal low;
+  common::Decimal high;
   bool accepted;
-  long value;  // when accepted
+  common::Decimal value;  // when accepted
 };
+
+// The simulator's --seed goes up to this; the bound and the value must fit
+// the grammar's number type on every build machine, a 32-bit one (whose
+// long ends at 2147483647) among them.
+constexpr common::Decimal kLargestSeed = std::numeric_limits<std::uint32_t>::max();
 
 std::vector<Number> number_cases() {
   return {
@@ -116,6 +139,10 @@ std::vector<Number> number_cases() {
       {"3600000", 100, 3600000, true, 3600000},
       {"0", 0, 0, true, 0},
       {"2147483647", 0, LONG_MAX, true, 2147483647},
+      {"4294967295", 0, kLargestSeed, true, kLargestSeed},
+      {"0", 0, kLargestSeed, true, 0},
+      {"4294967296", 0, kLargestSeed, false, 0},
+      {"9223372036854775807", 0, LLONG_MAX, true, LLONG_MAX},
       {"99", 100, 3600000, false, 0},
       {"3600001", 100, 3600000, false, 0},
       {"9", 0, 5, false, 0},
@@ -136,7 +163,7 @@ TEST(SharedHelpers, NumbersAreDecimalDigitsWithinTheirBounds) {
   for (const Number& number : number_cases()) {
     SCOPED_TRACE("'" + number.text + "' in [" + std::to_string(number.low) + ", " +
                  std::to_string(number.high) + "]");
-    long value = -1;
+    common::Decimal value = -1;
     ASSERT_EQ(common::parse_decimal(number.text, number.low, number.high, value), number.accepted);
     EXPECT_EQ(value, number.accepted ? number.value : -1) << "a refused number is not stored";
   }

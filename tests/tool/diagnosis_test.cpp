@@ -112,6 +112,19 @@ SecondLook look_that_found(Finding what) {
       found.samples = {read_as(-1)};
       found.ended = LookEnd::first_unusable;
       break;
+    case Finding::driver_dir_is_file:
+      found = SecondLook{};
+      found.driver_dir = kDriverDir;
+      found.driver_dir_error = ENOTDIR;
+      found.driver_dir_is_file = true;
+      found.samples = {read_as(400), read_as(400)};
+      found.ended = LookEnd::settled;
+      found.result = 400;
+      break;
+    case Finding::reads_negative:
+      found.samples.assign(20, read_as(-5));
+      found.ended = LookEnd::no_stable_pair;
+      break;
     case Finding::no_stable_pair:
       for (int i = 0; i < 20; ++i) {
         found.samples.push_back(read_as(i % 2 == 0 ? 300 : 600));
@@ -127,11 +140,11 @@ SecondLook look_that_found(Finding what) {
   return found;
 }
 
-const Finding kFindings[] = {Finding::no_driver_dir,       Finding::driver_dir_unlistable,
-                             Finding::no_device_link,      Finding::name_too_long,
-                             Finding::no_data_raw,         Finding::read_fails,
-                             Finding::full_scale_rejected, Finding::reads_minus_one,
-                             Finding::no_stable_pair,      Finding::settles};
+const Finding kFindings[] = {
+    Finding::no_driver_dir,  Finding::driver_dir_is_file,  Finding::driver_dir_unlistable,
+    Finding::no_device_link, Finding::name_too_long,       Finding::no_data_raw,
+    Finding::read_fails,     Finding::full_scale_rejected, Finding::reads_minus_one,
+    Finding::reads_negative, Finding::no_stable_pair,      Finding::settles};
 
 struct Evidence {
   const char* name;
@@ -166,7 +179,7 @@ std::vector<Evidence> every_kind_of_evidence() {
       {"unstable warning logged",
        library_saw(true, {kUnstable}, Holds::file),
        FailureSeen::did_not_settle,
-       {"the samples did not settle"}},
+       {"the samples did not settle", kDataRaw + " reads as -"}},
       {"a message the library never logs",
        library_saw(true, {"hello"}, Holds::file),
        FailureSeen::unknown,
@@ -265,6 +278,52 @@ TEST(ToolDiagnosis, StatesEachSideWhenTheyDiffer) {
     EXPECT_TRUE(ends_with(diagnosis.explanation, test.note))
         << test.problem << ": " << diagnosis.explanation;
   }
+}
+
+// The library held the file it read where the driver directory belongs,
+// and the second look read it too: whatever the library's reading gave,
+// that file is named, and a count from it is no sensor's.
+TEST(ToolDiagnosis, AFileInPlaceOfTheDriverDirectoryIsNamed) {
+  const auto driver_path_held = [](int result, std::vector<std::string> log) {
+    LibraryReading library = library_saw(true, std::move(log), Holds::file);
+    library.result = result;
+    library.held_path = kDriverDir;
+    return library;
+  };
+  const std::string is_file = "the driver directory " + kDriverDir + " is a file, not a directory";
+  const struct {
+    const char* name;
+    LibraryReading library;
+    std::string problem;
+    std::string explained;  // part of the explanation
+  } cases[] = {
+      {"a reading of its text", driver_path_held(400, {}),
+       is_file + ": the reading comes from " + kDriverDir +
+           ", which the library read in place of a sensor",
+       "its readings are whatever the file holds, not light"},
+      {"text that never settles", driver_path_held(-1, {kUnstable}), is_file,
+       "its readings are whatever the file holds, not light"},
+      {"text that is unusable", driver_path_held(-1, {}), is_file,
+       "its readings are whatever the file holds, not light"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    const Diagnosis diagnosis =
+        tool::diagnose(test.library, look_that_found(Finding::driver_dir_is_file));
+    EXPECT_FALSE(diagnosis.ok());
+    EXPECT_EQ(diagnosis.problem, test.problem);
+    EXPECT_NE(diagnosis.explanation.find(test.explained), std::string::npos)
+        << diagnosis.explanation;
+  }
+}
+
+TEST(ToolDiagnosis, ANegativeCountIsNamedAsWhatKeepsReadingsFromSettling) {
+  const Diagnosis diagnosis = tool::diagnose(library_saw(true, {kUnstable}, Holds::file),
+                                             look_that_found(Finding::reads_negative));
+  EXPECT_EQ(diagnosis.problem, kDataRaw + " reads as -5, a negative count");
+  EXPECT_NE(diagnosis.explanation.find("A negative sample never settles a reading"),
+            std::string::npos)
+      << diagnosis.explanation;
 }
 
 TEST(ToolDiagnosis, NothingIsWrongWhenTheReadingWorked) {

@@ -82,8 +82,10 @@ class DoctorOnTheFake : public ::testing::Test {
     library.holds = tool::LibraryReading::Holds::nothing;
     if (fake.open_descriptors() != 0 && !opens.empty()) {
       library.held_path = opens.back().path;
-      library.holds = library.held_path == kDriverDir ? tool::LibraryReading::Holds::directory
-                                                      : tool::LibraryReading::Holds::file;
+      const fake::Platform::Node* held = fake.find(library.held_path);
+      library.holds = held != nullptr && held->kind == fake::Platform::Node::Kind::kDirectory
+                          ? tool::LibraryReading::Holds::directory
+                          : tool::LibraryReading::Holds::file;
     }
     return library;
   }
@@ -173,6 +175,34 @@ TEST_F(DoctorOnAModularDriver, BuiltInDriverListsNoModuleLinkAndNothingIsPassedO
   EXPECT_EQ(report.json.find("passed_over"), std::string::npos) << report.json;
 }
 
+// A plain file where the driver directory belongs: the library cannot list
+// it, opens it in its place and reads its text as a count. The doctor says
+// so throughout: where the reading came from, the second look's reading of
+// the same file, and a verdict that the count is no sensor's.
+TEST_F(DoctorOnTheFake, AFileInPlaceOfTheDriverDirectoryIsReportedAsRead) {
+  fake.file(kDriverDir, std::to_string(kSteady) + "\n");
+
+  const Report report = run_doctor();
+
+  EXPECT_EQ(report.reading, kSteady);
+  EXPECT_TRUE(report.found.driver_dir_is_file);
+  EXPECT_EQ(report.found.ended, tool::LookEnd::settled);
+  EXPECT_EQ(report.found.result, kSteady);
+  EXPECT_FALSE(report.diagnosis.ok()) << "a count read from the file passed for a sensor's";
+  const std::string verdict =
+      "verdict           readings come from no sensor: the driver directory " + kDriverDir +
+      " is a file, not a directory";
+  EXPECT_NE(report.text.find(verdict), std::string::npos) << report.text;
+  EXPECT_EQ(report.text.find("readings work"), std::string::npos) << report.text;
+  EXPECT_EQ(report.text.find("cannot be listed"), std::string::npos) << report.text;
+  EXPECT_NE(report.text.find("  samples         100 100: settled at 100\n"), std::string::npos)
+      << report.text;
+  EXPECT_NE(report.json.find(R"("is_file":true)"), std::string::npos) << report.json;
+  EXPECT_NE(report.json.find(R"("finding":"driver_dir_is_file")"), std::string::npos)
+      << report.json;
+  EXPECT_NE(report.json.find(R"("ok":false)"), std::string::npos) << report.json;
+}
+
 // One kind of failure as the library meets it, the problem line and the
 // sentence the doctor gives it, and whether the library's next reading
 // discovers the sensor anew (nothing was held open) or goes on with what it
@@ -247,6 +277,13 @@ TEST_F(DoctorAfterEachFailure, SaysWhatTheLibraryThenDoes) {
        " The library keeps " + kDataRaw +
            " open and reads it again at the next reading: an unusable first sample, or two in "
            "a row, end a reading with -1.",
+       false},
+      {"a file in place of the driver directory, its text never settling",
+       [](DoctorOnTheFake& test) { test.fake.file(kDriverDir, "-5\n"); },
+       "the driver directory " + kDriverDir + " is a file, not a directory",
+       " The library opens that path itself when it cannot list it and reads the file as it "
+       "reads data_raw: its readings are whatever the file holds, not light, and stay so until "
+       "light_sensor_teardown(), and after it for as long as the path is a file.",
        false},
   };
   for (const FailureKind& kind : kinds) {

@@ -188,6 +188,29 @@ CASES
   grep -qE '^verdict +readings work$' "$work/out" || fail "no verdict"
 }
 
+# A plain file holding 400 where the driver directory belongs: the library
+# reads it in the directory's place and returns 400 (read says so). The
+# doctor reports what it saw, consistently: the file, its own reading of it,
+# and that the count is no sensor's, never that readings work.
+case_doctor_reports_a_file_in_place_of_the_driver_directory() {
+  sim_row "--driver-file 400" "$tool" read
+  expect_status 0 "read"
+  [ "$(cat "$work/out")" = 400 ] || fail "read printed '$(cat "$work/out")'"
+  sim_row "--driver-file 400" "$tool" doctor
+  expect_status 1 "doctor"
+  grep -qxF "  held open       $driver_dir" "$work/out" || fail "doctor does not say what the library held"
+  grep -qE "^driver directory +$driver_dir: a file, not a directory " "$work/out" ||
+    fail "doctor does not say the driver directory is a file"
+  grep -qxE "  samples +400 400: settled at 400" "$work/out" || fail "doctor does not show its reading of the file"
+  grep -qE "^verdict +readings come from no sensor: the driver directory $driver_dir is a file" "$work/out" ||
+    fail "no verdict naming the file"
+  ! grep -qE 'readings work|cannot be listed' "$work/out" || fail "doctor contradicts itself"
+  sim_row "--driver-file 400" "$tool" --json doctor
+  expect_status 1 "--json doctor"
+  [ "$(member finding)" = driver_dir_is_file ] || fail "the finding is '$(member finding)'"
+  grep -qF '"reading":400,"ok":false,' "$work/out" || fail "--json doctor: not a reading from no sensor"
+}
+
 # A sensor whose reads fail now and then: a failed reading is blamed on
 # settling exactly when the library logged that it did not settle.
 case_flaky_failures_blame_only_what_was_logged() {
@@ -244,6 +267,41 @@ C.UTF-8|--no-data-raw|doctor|1|"Failed to open '/sys/bus/i2c/drivers/isl29033/\x
 C.UTF-8|--value 400|doctor|0|\x1b[31m\xff\xc2\x9bé   link -> 
 C.UTF-8|--fail-rate 100|read|1|lightsensor: no settled reading: reading /sys/bus/i2c/drivers/isl29033/\x1b[31m\xff\xc2\x9bé/data_raw fails
 C|--no-data-raw|doctor|1|The first device link, '\x1b[31m\xff\xc2\x9b\xc3\xa9', leads to no readable data_raw
+CASES
+}
+
+# A usage error quotes the argument it refuses as text output shows
+# untrusted bytes: C1 controls (U+009B, CSI, would start a control sequence
+# on the terminal; in the C locale the raw byte 0x9b would), bytes that are
+# no UTF-8 and, outside a UTF-8 locale, every byte beyond ASCII as \xNN, and
+# a backslash as \\, so that a written-out \x1b is told from an ESC.
+# ARGUMENT and SHOWN are printf formats.
+case_usage_errors_show_controls_escaped() {
+  while IFS='|' read -r locale argument shown; do
+    # shellcheck disable=SC2059 # the fields are formats
+    arg=$(printf "$argument")
+    # shellcheck disable=SC2059
+    expected=$(printf "$shown")
+    LC_ALL=$locale run "$tool" "$arg"
+    expect_status 2 "$locale, '$argument'"
+    expect_err "$locale, '$argument'" \
+      "lightsensor: unknown command $expected (read, watch or doctor) (see 'lightsensor --help')"
+    LC_ALL=$locale run "$tool" watch --count "$arg"
+    expect_status 2 "$locale, --count '$argument'"
+    grep -qF -- "got $expected" "$work/err" || fail "$locale, --count '$argument': not shown as $expected"
+    ! LC_ALL=C grep -q "$(printf '[\033\200-\237\377]')" "$work/err" ||
+      fail "$locale, '$argument': a raw control or stray byte in the message"
+  done <<'CASES'
+C.UTF-8|\302\23331mX|'\\xc2\\x9b31mX'
+C|\302\23331mX|'\\xc2\\x9b31mX'
+C|\23331mX|'\\x9b31mX'
+C.UTF-8|\23331mX|'\\x9b31mX'
+C.UTF-8|\302\205next line|'\\xc2\\x85next line'
+C.UTF-8|caf\303\251|'caf\303\251'
+C|caf\303\251|'caf\\xc3\\xa9'
+C.UTF-8|\377|'\\xff'
+C.UTF-8|\033[2J|'\\x1b[2J'
+C.UTF-8|\\x1b[2J|'\\\\x1b[2J'
 CASES
 }
 
@@ -436,6 +494,93 @@ CASES
   sim_row "--value 400" "$tool" --json watch --interval 100 --count 1
   grep -qxE "\\{\"time\":\"$time_re\",\"raw\":400,\"full_scale\":false\\}" "$work/out" ||
     fail "a reading below full scale is not flagged false"
+}
+
+# --- every count the library returns ----------------------------------------
+
+# data_raw showing counts a driver gone wrong can show, beyond the sensor's
+# 0 to 65535: the library reads 5 characters (123456 as 12345, -2147483648
+# as -2147) and returns a count of two that agree, up to 99999; a negative
+# count never settles, and "-1" is unusable. Every output takes each:
+# read and its JSON, watch's lines and summary and their JSON, doctor and
+# its JSON, and the live bar on a terminal of 80 columns, whose bar a count
+# above full scale fills (78841 is the first count to overfill a bar of 30
+# columns). Each row: what data_raw shows, the reading, the sample the
+# library parses from it.
+case_every_count_the_library_returns_is_shown() {
+  while IFS='|' read -r count reading sample; do
+    row="--raw-count $count"
+    if [ "$reading" -ge 0 ]; then
+      expected=0 json=$reading text=$reading full=false
+      if [ "$reading" -eq 65535 ]; then
+        text="65535 (full scale)" full=true
+      fi
+      summary="readings 2, failures 0, min $text, median $text, max $text"
+      json_summary="\"readings\":2,\"failures\":0,\"min\":$json,\"median\":$json,\"max\":$json"
+    else
+      expected=1 json=null text="-1 (no settled reading)" full=
+      summary="readings 0, failures 2, min -, median -, max -"
+      json_summary='"readings":0,"failures":2,"min":null,"median":null,"max":null'
+    fi
+
+    sim_row "$row" "$tool" read
+    expect_status "$expected" "$count: read"
+    if [ "$expected" -eq 0 ]; then
+      [ "$(cat "$work/out")" = "$text" ] || fail "$count: read printed '$(cat "$work/out")'"
+    fi
+    sim_row "$row" "$tool" --json read
+    expect_status "$expected" "$count: --json read"
+    grep -qE "^\\{\"raw\":${json}[,}]" "$work/out" || fail "$count: --json read printed $(cat "$work/out")"
+
+    sim_row "$row" "$tool" watch --interval 100 --count 2
+    expect_status "$expected" "$count: watch"
+    printf '%s\n' "$text" "$text" "$summary" >"$work/expected"
+    sed -E "s/^$time_re //" "$work/out" | diff -u "$work/expected" - >&2 ||
+      fail "$count: watch's lines"
+    sim_row "$row" "$tool" --json watch --interval 100 --count 2
+    expect_status "$expected" "$count: --json watch"
+    [ "$(grep -cE "^\\{\"time\":\"$time_re\",\"raw\":${json}[,}]" "$work/out")" -eq 2 ] ||
+      fail "$count: --json watch's readings"
+    tail -n 1 "$work/out" | grep -qF "{\"summary\":{$json_summary," ||
+      fail "$count: --json watch's summary"
+
+    sim_row "$row" "$tool" doctor
+    expect_status "$expected" "$count: doctor"
+    grep -qxF "library reading   $text" "$work/out" || fail "$count: doctor's reading"
+    [ "$(sed -n 's/^  samples  *\([^ :]*\).*/\1/p' "$work/out")" = "$sample" ] ||
+      fail "$count: doctor's samples"
+    sim_row "$row" "$tool" --json doctor
+    expect_status "$expected" "$count: --json doctor"
+    python3 -c '
+import json, sys
+report = json.load(sys.stdin)
+reading, sample = int(sys.argv[1]), int(sys.argv[2])
+if report["reading"] != reading or report["data_raw"]["samples"][0] != sample:
+    sys.exit("reading %r, samples %r" % (report["reading"], report["data_raw"]["samples"]))
+if reading >= 0 and report["library"]["full_scale"] != (reading == 65535):
+    sys.exit("full_scale %r" % report["library"]["full_scale"])' "$reading" "$sample" <"$work/out" ||
+      fail "$count: --json doctor"
+    [ -z "$full" ] || grep -q "\"full_scale\":$full" "$work/out" || fail "$count: full_scale"
+
+    LC_ALL=C.UTF-8 on_pty 80 -- "$SIM" --raw-count "$count" -- "$tool" watch --interval 100 --count 2
+    expect_status "$expected" "$count: watch on a terminal"
+    expect_bar_fits "$count: watch on a terminal"
+    grep -F -- "  $text " "$work/out" | grep -qE '\[[#.]{30}\]' || fail "$count: no live bar"
+    # (The simulator may show the library's last log line after it.)
+    grep -qF -- " $summary" "$work/out" || fail "$count: no summary on the terminal"
+  done <<'CASES'
+0|0|0
+65534|65534|65534
+65535|65535|65535
+65536|65536|65536
+78800|78800|78800
+78841|78841|78841
+99999|99999|99999
+123456|12345|12345
+-1|-1|-1
+-9999|-1|-9999
+-2147483648|-1|-2147
+CASES
 }
 
 # --- the option grammar ------------------------------------------------------

@@ -15,11 +15,17 @@ namespace {
 constexpr unsigned kFirstPrintable = 0x20;  // below: C0 controls
 constexpr unsigned kDelete = 0x7f;          // and beyond it, bytes of no ASCII character
 
-bool quoted_as_is(unsigned char byte, const Quoting& how) {
-  if (byte < kFirstPrintable || byte == kDelete) {
-    return false;
+std::string ascii_only(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= kFirstPrintable && byte < kDelete && byte != '\\') {
+      out += c;
+    } else {
+      append_hex_escape(out, byte);
+    }
   }
-  return !how.ascii_only || (byte < kDelete && byte != '\\');
+  return out;
 }
 
 }  // namespace
@@ -48,15 +54,10 @@ std::string error_text(int error) {
 }
 
 std::string quoted(const std::string& text, const Quoting& how) {
+  const std::string shown = text.substr(0, how.limit);
   std::string out = "'";
-  for (std::size_t i = 0; i < text.size() && i < how.limit; ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (quoted_as_is(byte, how)) {
-      out += text[i];
-    } else {
-      append_hex_escape(out, byte);
-    }
-  }
+  out += how.ascii_only ? ascii_only(shown)
+                        : visible(shown, {/*utf8=*/how.utf8, /*escape_backslash=*/true});
   out += "'";
   if (text.size() > how.limit) {
     out += how.tells_length ? "... (" + std::to_string(text.size()) + " bytes)" : "...";

@@ -29,12 +29,14 @@ struct UsageError : std::runtime_error {
 struct Quoting {
   std::size_t limit;  // bytes shown at most
   bool ascii_only;    // also bytes beyond ASCII and the backslash as \xNN
+  bool utf8;          // otherwise: well-formed UTF-8 stays, C1 controls aside
   bool tells_length;  // a value cut short says how long it is
 };
 
-// `text` in single quotes, at most its first `how.limit` bytes, control
-// bytes (and per `how` more) shown as \xNN; a value cut short ends "'...",
-// and " (N bytes)" after it when asked.
+// `text` in single quotes, at most its first `how.limit` bytes, shown as
+// visible() shows text (a backslash as "\\") or, when `how.ascii_only`,
+// with every byte beyond printable ASCII and the backslash as \xNN; a
+// value cut short ends "'...", and " (N bytes)" after it when asked.
 std::string quoted(const std::string& text, const Quoting& how);
 
 }  // namespace common

@@ -5,7 +5,7 @@ namespace common {
 
 namespace {
 
-constexpr long kBase = 10;
+constexpr Decimal kBase = 10;
 
 }  // namespace
 
@@ -13,13 +13,13 @@ bool is_decimal(const std::string& text) {
   return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
-bool parse_decimal(const std::string& text, long low, long high, long& value) {
+bool parse_decimal(const std::string& text, Decimal low, Decimal high, Decimal& value) {
   if (!is_decimal(text)) {
     return false;
   }
-  long got = 0;
+  Decimal got = 0;
   for (const char c : text) {
-    const long digit = c - '0';
+    const Decimal digit = c - '0';
     // got * 10 + digit > high, asked without overflowing.
     if (digit > high || got > (high - digit) / kBase) {
       return false;

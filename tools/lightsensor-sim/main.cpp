@@ -183,6 +183,9 @@ std::string describe(const Scenario& scenario) {
   if (!scenario.driver_loaded) {
     return text + ", no driver directory";
   }
+  if (scenario.driver_is_file) {
+    return text + ", a file in place of the driver directory";
+  }
   text += scenario.modular ? ", modular driver" : "";
   text += scenario.device_bound ? ", bound" : ", not bound";
   text += scenario.has_data_raw ? "" : ", no data_raw";

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <sstream>
 
 #include "common/exit_status.h"
@@ -33,7 +34,9 @@ constexpr Bounds kRampCounts = {1, lightsensor::kFullScale};  // a ramp never re
 constexpr Bounds kPercent = {0, 100};
 constexpr Bounds kBrightness = {0, lightsensor::kLedMaxBrightness};
 constexpr Bounds kReadNumbers = {1, 1000000};
-constexpr Bounds kSeeds = {0, UINT32_MAX};
+constexpr Bounds kSeeds = {0, std::numeric_limits<std::uint32_t>::max()};
+// A count as the driver prints one, "%d", whatever the sensor could measure.
+constexpr Bounds kDriverCounts = {std::numeric_limits<int>::min(), std::numeric_limits<int>::max()};
 constexpr Bounds kNameBytes = {1, NAME_MAX};  // no longer name exists in a directory
 constexpr Bounds kNesting = {1, 8};           // scenario files within scenario files
 constexpr Bounds kNone = {0, 0};
@@ -67,13 +70,28 @@ std::string bounds_text(const Bounds& bounds) {
   return std::to_string(bounds.low) + " to " + std::to_string(bounds.high);
 }
 
-long parse_whole(const Option& option, const std::string& text, const Bounds& bounds) {
-  long value = 0;
+using common::Decimal;
+
+Decimal parse_whole(const Option& option, const std::string& text, const Bounds& bounds) {
+  Decimal value = 0;
   if (!common::parse_decimal(text, bounds.low, bounds.high, value)) {
     throw UsageError("--" + std::string(option.name) + ": expected a whole number from " +
                      bounds_text(bounds) + ", got " + quoted(text));
   }
   return value;
+}
+
+// A count as the driver prints one: a minus sign, or none, and digits,
+// within the option's bounds.
+int parse_driver_count(const Option& option, const std::string& text) {
+  const bool negative = !text.empty() && text[0] == '-';
+  Decimal magnitude = 0;
+  if (!common::parse_decimal(negative ? text.substr(1) : text, 0,
+                             negative ? -option.bounds.low : option.bounds.high, magnitude)) {
+    throw UsageError("--" + std::string(option.name) + ": expected a whole number from " +
+                     bounds_text(option.bounds) + ", got " + quoted(text));
+  }
+  return static_cast<int>(negative ? -magnitude : magnitude);
 }
 
 // Decimal only: digits with an optional fraction ("1", "1.5"), nothing else.
@@ -239,6 +257,12 @@ void set_value(const Option& option, Options& options, const std::string& value,
   options.scenario.value = static_cast<int>(parse_whole(option, value, option.bounds));
 }
 
+void set_raw_count(const Option& option, Options& options, const std::string& value,
+                   const Includes& /*includes*/) {
+  options.scenario.shape = Shape::kDriverCount;
+  options.scenario.value = parse_driver_count(option, value);
+}
+
 void set_noise(const Option& option, Options& options, const std::string& value,
                const Includes& /*includes*/) {
   options.scenario.noise_percent = parse_percent(option, value);
@@ -281,7 +305,7 @@ void add_failing_reads(const Option& option, Options& options, const std::string
       throw UsageError("--" + std::string(option.name) + ": expected read numbers N[,N]..., got " +
                        quoted(value));
     }
-    reads.insert(parse_whole(option, field, option.bounds));
+    reads.insert(static_cast<long>(parse_whole(option, field, option.bounds)));
   }
   options.scenario.failing_reads.insert(reads.begin(), reads.end());
 }
@@ -294,6 +318,12 @@ void set_seed(const Option& option, Options& options, const std::string& value,
 void set_no_driver(const Option& /*option*/, Options& options, const std::string& /*value*/,
                    const Includes& /*includes*/) {
   options.scenario.driver_loaded = false;
+}
+
+void set_driver_file(const Option& /*option*/, Options& options, const std::string& text,
+                     const Includes& /*includes*/) {
+  options.scenario.driver_is_file = true;
+  options.scenario.driver_file_text = text;
 }
 
 void set_no_link(const Option& /*option*/, Options& options, const std::string& /*value*/,
@@ -436,6 +466,10 @@ constexpr Option kOptions[] = {
      "beside it (at most {high} deep, never in a loop)",
      kNesting, apply_scenario},
     {"value", "N", S::kLight, "steady raw count, {bounds} (default 400)", kCounts, set_value},
+    {"raw-count", "N", S::kLight,
+     "data_raw shows N, steady and without noise, whatever\n"
+     "the sensor's range: {bounds}",
+     kDriverCounts, set_raw_count},
     {"noise", "PCT", S::kLight, "each read off by up to PCT per cent ({bounds}, e.g. 1.5)",
      kPercent, set_noise},
     {"ramp", "FROM:TO:PCT", S::kLight,
@@ -458,6 +492,8 @@ constexpr Option kOptions[] = {
      "(default 1)",
      kSeeds, set_seed},
     {"no-driver", nullptr, S::kDeviceTree, "no driver directory", kNone, set_no_driver},
+    {"driver-file", "TEXT", S::kDeviceTree,
+     "a plain file holding TEXT in the driver directory's place", kNone, set_driver_file},
     {"no-link", nullptr, S::kDeviceTree,
      "driver directory without a device link; writing the\n"
      "device name to its 'bind' file links it later",

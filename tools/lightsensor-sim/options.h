@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/message.h"
+#include "common/number.h"
 #include "common/table.h"
 #include "scenario.h"
 
@@ -45,8 +46,8 @@ enum class Section { kLight, kDeviceTree, kSimulator };
 // The bounds of an option's numbers: of its value, or for --scenario of
 // how deep its files nest. {0, 0}: none.
 struct Bounds {
-  long low;
-  long high;
+  common::Decimal low;
+  common::Decimal high;
 };
 
 // The scenario files being read, outermost first.

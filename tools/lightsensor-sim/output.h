@@ -26,12 +26,12 @@ class Output {
   Output(std::FILE* stream, std::string name, Failure fail)
       : stream_(stream), name_(std::move(name)), fail_(fail) {}
 
-  // Writes one line, its untrusted bytes made visible, and flushes it, so
-  // that a program reading the log file sees every line written before the
-  // request that caused it was answered.
+  // Writes one line, its untrusted bytes made visible (log_visible), and
+  // flushes it, so that a program reading the log file sees every line
+  // written before the request that caused it was answered.
   void line(const std::string& text) {
     const std::lock_guard<std::mutex> hold(lock_);
-    const std::string shown = visible(text) + "\n";
+    const std::string shown = log_visible(text) + "\n";
     if (std::fwrite(shown.data(), 1, shown.size(), stream_) != shown.size() ||
         std::fflush(stream_) != 0) {
       fail_("cannot write the log to " + name_ + ": " + std::strerror(errno));

@@ -44,7 +44,8 @@ LightSource::LightSource(const Scenario& scenario) : scenario_(scenario), random
 int LightSource::base_count() const {
   const long index = reads_ - 1;
   switch (scenario_.shape) {
-    case Shape::kSteady: return scenario_.value;
+    case Shape::kSteady:
+    case Shape::kDriverCount: return scenario_.value;
     case Shape::kFlicker: return index % 2 == 0 ? scenario_.value : scenario_.flicker_high;
     case Shape::kRamp: {
       const double from = scenario_.value;
@@ -65,6 +66,10 @@ bool LightSource::next() {
   const double noise_draw = std::generate_canonical<double, 32>(random_) * 2.0 - 1.0;
   if (scenario_.failing_reads.count(reads_) != 0 || failure_draw < scenario_.fail_percent) {
     return false;
+  }
+  if (scenario_.shape == Shape::kDriverCount) {
+    count_ = base_count();  // as the driver shows it, beyond the sensor's range too
+    return true;
   }
   const double noisy = base_count() * (1.0 + noise_draw * scenario_.noise_percent / kHundred);
   count_ = static_cast<int>(std::lround(std::fmin(std::fmax(noisy, 0.0), kMaxCount)));

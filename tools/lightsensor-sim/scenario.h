@@ -14,11 +14,18 @@
 
 namespace sim {
 
-enum class Shape { kSteady, kRamp, kFlicker };
+// kDriverCount: data_raw shows one count, as the driver prints it, however
+// far outside the sensor's 0 to 65535 (a driver or chip gone wrong); no
+// noise.
+enum class Shape { kSteady, kRamp, kFlicker, kDriverCount };
 
 struct Scenario {
   // Device tree.
-  bool driver_loaded = true;                            // the driver directory exists
+  bool driver_loaded = true;  // the driver directory exists
+  // A plain file in the driver directory's place, holding this text and a
+  // newline, as where /sys is no sysfs.
+  bool driver_is_file = false;
+  std::string driver_file_text;
   bool device_bound = true;                             // the driver directory links the device
   bool has_data_raw = true;                             // the device offers the data_raw attribute
   std::string device = lightsensor::kSensorDeviceName;  // also the link's name
@@ -27,7 +34,7 @@ struct Scenario {
 
   // Light: the raw count before noise, per read of data_raw.
   Shape shape = Shape::kSteady;
-  int value = 400;  // steady value, ramp start, flicker low
+  int value = 400;  // steady value, ramp start, flicker low, driver count
   int ramp_to = 400;
   double ramp_percent = 0;  // change per read, towards ramp_to
   int flicker_high = 400;

@@ -95,16 +95,23 @@ SysfsTree::SysfsTree(Scenario& scenario, Output& output, bool trace)
   // In the order the driver core makes them: links to the devices bound
   // when the driver registers, the module link, then the driver's files.
   const std::string driver_dir = lightsensor::driver_dir_path().text;
-  driver_dir_ = add_path(driver_dir);
-  device_link_ = add(driver_dir_, scenario_.device, Kind::kDeviceLink,
-                     relative_link(driver_dir, device_dir_path(scenario_)));
-  if (scenario_.modular) {
-    add(driver_dir_, lightsensor::kModuleLinkName, Kind::kLink,
-        relative_link(driver_dir, kModuleDir));
+  if (scenario_.driver_is_file) {
+    // Nothing is bound through a file: it has no link, bind or unbind.
+    const size_t slash = driver_dir.rfind('/');
+    driver_dir_ = add(add_path(driver_dir.substr(0, slash)), driver_dir.substr(slash + 1),
+                      Kind::kText, scenario_.driver_file_text + "\n");
+  } else {
+    driver_dir_ = add_path(driver_dir);
+    device_link_ = add(driver_dir_, scenario_.device, Kind::kDeviceLink,
+                       relative_link(driver_dir, device_dir_path(scenario_)));
+    if (scenario_.modular) {
+      add(driver_dir_, lightsensor::kModuleLinkName, Kind::kLink,
+          relative_link(driver_dir, kModuleDir));
+    }
+    add(driver_dir_, "uevent", Kind::kUevent);
+    add(driver_dir_, "bind", Kind::kBind);
+    add(driver_dir_, "unbind", Kind::kUnbind);
   }
-  add(driver_dir_, "uevent", Kind::kUevent);
-  add(driver_dir_, "bind", Kind::kBind);
-  add(driver_dir_, "unbind", Kind::kUnbind);
 
   const fuse_ino_t device_dir = add_path(device_dir_path(scenario_));
   add(device_dir, "name", Kind::kText, kDeviceNameText);

@@ -14,6 +14,9 @@ namespace sim {
 // and UTF-8 stay as they are.
 std::string visible(const std::string& text);
 
+// A log line's text as visible() shows it, and a backslash doubled.
+std::string log_visible(const std::string& text);
+
 // `text` in quotes for a one-line message: at most a short prefix (40
 // bytes, 160 for a path), with bytes that are not printable ASCII and the
 // backslash shown as \xNN.

@@ -75,10 +75,20 @@ std::string failed_open_path(Finding what, const SecondLook& found) {
   }
 }
 
+// Whether the library held the driver directory's path open as a file: it
+// read that path in place of data_raw.
+bool read_the_driver_path(const LibraryReading& library, const SecondLook& found) {
+  return library.holds == LibraryReading::Holds::file && library.held_path == found.driver_dir;
+}
+
 // Whether the second look found what the library's evidence shows; for a
-// failed open, of the very path the library logged.
+// failed open, of the very path the library logged; for a file in place of
+// the driver directory, that the library held that file.
 bool agrees(FailureSeen seen, const LibraryReading& library, Finding what,
             const SecondLook& found) {
+  if (what == Finding::driver_dir_is_file) {
+    return read_the_driver_path(library, found);
+  }
   switch (seen) {
     case FailureSeen::open_failed: {
       const std::string path = failed_open_path(what, found);
@@ -89,7 +99,8 @@ bool agrees(FailureSeen seen, const LibraryReading& library, Finding what,
     case FailureSeen::unusable_samples:
       return what == Finding::read_fails || what == Finding::full_scale_rejected ||
              what == Finding::reads_minus_one;
-    case FailureSeen::did_not_settle: return what == Finding::no_stable_pair;
+    case FailureSeen::did_not_settle:
+      return what == Finding::no_stable_pair || what == Finding::reads_negative;
     case FailureSeen::unknown: return false;
   }
   return false;
@@ -182,6 +193,17 @@ constexpr FindingRow kFindingRows[] = {
               kBusName +
               " bus), so there is nothing to open: " + retried(logs_failed_open(found.driver_dir));
      }},
+    {Finding::driver_dir_is_file, "driver_dir_is_file",
+     [](const SecondLook& found) {
+       return "the driver directory " + found.driver_dir + " is a file, not a directory";
+     },
+     nullptr,
+     [](FailureSeen, const SecondLook&) -> std::string {
+       return "The library opens that path itself when it cannot list it and reads the file as "
+              "it reads data_raw: its readings are whatever the file holds, not light, and stay "
+              "so until light_sensor_teardown(), and after it for as long as the path is a "
+              "file.";
+     }},
     {Finding::driver_dir_unlistable, "driver_dir_unlistable",
      [](const SecondLook& found) {
        return "the driver directory cannot be listed (" + error_text(found.driver_dir_error) + ")";
@@ -258,6 +280,18 @@ constexpr FindingRow kFindingRows[] = {
      [](FailureSeen, const SecondLook&) -> std::string {
        return "The library cannot tell that text from a failed read.";
      }},
+    {Finding::reads_negative, "reads_negative",
+     [](const SecondLook& found) {
+       return found.data_raw_path + " reads as " + std::to_string(found.samples.back().parsed) +
+              ", a negative count";
+     },
+     nullptr,
+     [](FailureSeen, const SecondLook&) {
+       return "A negative sample never settles a reading, as the window around it holds no "
+              "value: while data_raw shows a negative count, every reading takes " +
+              std::to_string(kSampleLimit) + " samples, logs \"" + unstable_message() +
+              "\" and returns -1.";
+     }},
     {Finding::no_stable_pair, "no_stable_pair",
      [](const SecondLook&) -> std::string { return "the samples did not settle"; }, nullptr,
      [](FailureSeen, const SecondLook&) {
@@ -308,6 +342,22 @@ std::string as_found(const FindingRow& row, const SecondLook& found) {
   return row.as_found != nullptr ? row.as_found(found) : "found that " + row.cause(found);
 }
 
+// A reading that worked, from the file the library held in place of the
+// driver directory.
+Diagnosis from_the_driver_path(const LibraryReading& library, const SecondLook& found) {
+  const FindingRow& look = row_of(Finding::driver_dir_is_file);
+  const std::string problem = "the reading comes from " + library.held_path +
+                              ", which the library read in place of a sensor";
+  if (finding(found) == Finding::driver_dir_is_file) {
+    return {look.cause(found) + ": " + problem,
+            std::string(kAgreed) + " " + look.meaning(FailureSeen::unknown, found)};
+  }
+  return {problem + "; a second look " + as_found(row_of(finding(found)), found),
+          "The library opens the driver directory's path itself when it cannot list it. The "
+          "second look came after the reading, so what it found may not be what the library "
+          "read."};
+}
+
 }  // namespace
 
 FailureSeen failure_seen(const LibraryReading& library) {
@@ -331,6 +381,9 @@ FailureSeen failure_seen(const LibraryReading& library) {
 }
 
 Finding finding(const SecondLook& found) {
+  if (found.driver_dir_is_file) {
+    return Finding::driver_dir_is_file;
+  }
   if (!found.driver_dir_listed) {
     return found.driver_dir_error == ENOENT ? Finding::no_driver_dir
                                             : Finding::driver_dir_unlistable;
@@ -346,7 +399,9 @@ Finding finding(const SecondLook& found) {
   }
   switch (found.ended) {
     case LookEnd::settled: return Finding::settles;
-    case LookEnd::no_stable_pair: return Finding::no_stable_pair;
+    case LookEnd::no_stable_pair:
+      return found.samples.back().value < kNoSample ? Finding::reads_negative
+                                                    : Finding::no_stable_pair;
     default: break;
   }
   const Sample& ended_on = ending_sample(found);
@@ -358,7 +413,8 @@ Finding finding(const SecondLook& found) {
 
 Diagnosis diagnose(const LibraryReading& library, const SecondLook& found) {
   if (library.result >= 0) {
-    return {};
+    return read_the_driver_path(library, found) ? from_the_driver_path(library, found)
+                                                : Diagnosis{};
   }
   const FailureSeen seen = failure_seen(library);
   const Finding what = finding(found);

@@ -26,6 +26,7 @@ enum class FailureSeen {
 // What the second look found, the first thing of these that stops a reading.
 enum class Finding {
   no_driver_dir,
+  driver_dir_is_file,  // a file where the driver directory belongs: the library reads it
   driver_dir_unlistable,
   no_device_link,
   name_too_long,
@@ -33,6 +34,7 @@ enum class Finding {
   read_fails,
   full_scale_rejected,
   reads_minus_one,
+  reads_negative,  // a negative count, which never settles
   no_stable_pair,
   settles,
 };
@@ -40,7 +42,8 @@ enum class Finding {
 // The problem line, and the explanation: what the report's other lines do
 // not say (what the library's evidence means, whether the second look
 // agrees with it, what follows for the host). Both empty when nothing is
-// wrong.
+// wrong. A reading that worked has a problem too where the library read a
+// file in place of the driver directory: its count is no sensor's.
 struct Diagnosis {
   std::string problem;
   std::string explanation;

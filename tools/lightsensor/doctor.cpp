@@ -143,6 +143,35 @@ std::string listing_lines(const SecondLook& found) {
   return out;
 }
 
+// The second look's samples and how its reading ended.
+std::string samples_line(const SecondLook& found) {
+  if (found.samples.empty()) {
+    return "";
+  }
+  std::string samples;
+  for (const Sample& sample : found.samples) {
+    samples += (samples.empty() ? "" : " ") + sample.text();
+  }
+  return line("  samples", samples + ": " + look_end(found).text);
+}
+
+// The driver directory: listed, or why not; a file in its place is read
+// the library's way.
+std::string driver_dir_lines(const SecondLook& found) {
+  if (found.driver_dir_is_file) {
+    return line("driver directory",
+                found.driver_dir + ": a file, not a directory (" +
+                    error_text(found.driver_dir_error) +
+                    "); the library opens it in place of the listing and reads it as data_raw") +
+           samples_line(found);
+  }
+  return line("driver directory",
+              found.driver_dir + ": " +
+                  (found.driver_dir_listed
+                       ? "listed"
+                       : "cannot be listed (" + error_text(found.driver_dir_error) + ")"));
+}
+
 // The data_raw path the library composes, whether it opens and the second
 // look's reading of it; nothing without a device link.
 std::string data_raw_lines(const SecondLook& found) {
@@ -155,14 +184,7 @@ std::string data_raw_lines(const SecondLook& found) {
   out += line("  opens", !found.path_fits       ? "not tried: the library cannot compose this path"
                          : found.data_raw_opens ? "yes"
                                                 : "no: " + error_text(found.data_raw_error));
-  if (!found.samples.empty()) {
-    std::string samples;
-    for (const Sample& sample : found.samples) {
-      samples += (samples.empty() ? "" : " ") + sample.text();
-    }
-    out += line("  samples", samples + ": " + look_end(found).text);
-  }
-  return out;
+  return out + samples_line(found);
 }
 
 }  // namespace
@@ -172,6 +194,7 @@ std::string doctor_json(const LibraryReading& library, const SecondLook& found,
   JsonObject driver_dir;
   driver_dir.add("path", json_string(found.driver_dir))
       .add("listed", json_bool(found.driver_dir_listed))
+      .add("is_file", json_bool(found.driver_dir_is_file))
       .add("error",
            found.driver_dir_listed ? "null" : json_string(error_text(found.driver_dir_error)))
       .add("entries", entries_json(found.entries));
@@ -207,12 +230,7 @@ std::string doctor_text(const LibraryReading& library, const SecondLook& found,
   std::string out = line("library reading", reading_text(library.result)) +
                     line("  logged", log_text(library)) + line("  held open", held(library).text);
   out += "second look, by this tool right after:\n";
-  out += line("driver directory",
-              found.driver_dir + ": " +
-                  (found.driver_dir_listed
-                       ? "listed"
-                       : "cannot be listed (" + error_text(found.driver_dir_error) + ")"));
-  out += listing_lines(found) + data_raw_lines(found);
+  out += driver_dir_lines(found) + listing_lines(found) + data_raw_lines(found);
   out += line("status LED", std::string(kLedBrightnessPath) + ": " +
                                 (found.led_readable ? std::to_string(found.led_brightness)
                                                     : "cannot be read (" + found.led_error + ")"));
@@ -221,7 +239,9 @@ std::string doctor_text(const LibraryReading& library, const SecondLook& found,
                                      ? "readings work (at full scale: saturated)"
                                      : "readings work");
   }
-  return out + line("verdict", "a reading fails: " + visible(diagnosis.problem)) + "\n" +
+  const char* verdict =
+      library.result >= 0 ? "readings come from no sensor: " : "a reading fails: ";
+  return out + line("verdict", verdict + visible(diagnosis.problem)) + "\n" +
          visible(diagnosis.explanation) + "\n";
 }
 

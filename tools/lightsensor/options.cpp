@@ -15,9 +15,7 @@ namespace tool {
 
 namespace {
 
-// A rejected argument as messages quote it: cut short, control characters
-// shown.
-constexpr common::Quoting kQuoting = {/*limit=*/40, /*ascii_only=*/false, /*tells_length=*/false};
+constexpr size_t kQuotedBytes = 40;
 
 constexpr size_t kHelpWidth = 24;  // --help's text starts two columns after this
 
@@ -99,19 +97,23 @@ bool is_command(const std::string& word) {
                      [&word](const Command& command) { return word == command.name; });
 }
 
+// A rejected argument as messages quote it: cut short, shown as the text
+// output shows untrusted bytes (in the tool's locale), so that no control
+// in an argument reaches the terminal through a usage message.
 std::string quoted(const std::string& text) {
-  return common::quoted(text, kQuoting);
+  return common::quoted(text, {/*limit=*/kQuotedBytes, /*ascii_only=*/false,
+                               /*utf8=*/utf8_locale(), /*tells_length=*/false});
 }
 
 // Within the option's bounds, in the number grammar of both programs.
 long parse_number(const Option& option, const std::string& text) {
-  long value = 0;
+  common::Decimal value = 0;
   if (!common::parse_decimal(text, option.low, option.high, value)) {
     throw UsageError(std::string(option.name) + " needs a whole number" + option.unit + " from " +
                      std::to_string(option.low) + " to " + std::to_string(option.high) + ", got " +
                      quoted(text));
   }
-  return value;
+  return static_cast<long>(value);  // within [low, high]
 }
 
 // A word that is no option: the command, given once.
@@ -261,6 +263,7 @@ std::string help_text() {
       "Exit status:\n"
       "  %d  success (watch: at least one reading settled)\n"
       "  %d  read: no settled reading; watch: none settled; doctor: a reading fails\n"
+      "     or comes from no sensor\n"
       "  %d  usage error\n"
       "  %d  output could not be written (stdout full or closed)\n"
       "  %d+N  watch ended by signal N after its summary (130 SIGINT, 143 SIGTERM)\n"

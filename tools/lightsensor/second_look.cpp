@@ -88,14 +88,13 @@ LookEnd look_end(Settling settling, size_t taken) {
   return LookEnd::not_taken;
 }
 
-// A reading as the library takes one, every sample kept.
-void read_like_the_library(SecondLook& found) {
-  const int fd = open(found.data_raw_path.c_str(), O_RDONLY | O_CLOEXEC);
+// A reading of path as the library takes one, every sample kept; 0, or
+// errno of the failed open.
+int read_like_the_library(const std::string& path, SecondLook& found) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    found.data_raw_error = errno;
-    return;
+    return errno;
   }
-  found.data_raw_opens = true;
   const auto take_and_keep = [&found, fd] {
     found.samples.push_back(take_sample(fd));
     return found.samples.back().value;
@@ -103,6 +102,16 @@ void read_like_the_library(SecondLook& found) {
   const Settling settling = settle(take_and_keep, found.result);
   found.ended = look_end(settling, found.samples.size());  // the samples settle() was handed
   close(fd);
+  return 0;
+}
+
+// Where the driver directory cannot be listed, the library opens its path
+// instead: a file there (the listing found no directory, and yet the path
+// opens) is read as data_raw would be.
+void look_in_place_of_the_listing(SecondLook& found) {
+  if (found.driver_dir_error == ENOTDIR) {
+    found.driver_dir_is_file = read_like_the_library(found.driver_dir, found) == 0;
+  }
 }
 
 void read_led(SecondLook& found) {
@@ -139,6 +148,9 @@ SecondLook take_second_look() {
   const int dir_len = compose_driver_dir(path);
   found.driver_dir = path;
   list_driver_dir(found);
+  if (!found.driver_dir_listed) {
+    look_in_place_of_the_listing(found);
+  }
   if (!found.device_link.empty()) {
     // Whether the library's buffer holds the path, and the path in full.
     found.path_fits =
@@ -146,7 +158,8 @@ SecondLook take_second_look() {
     found.data_raw_path =
         found.driver_dir + formatted(kRawAttributeFormat, found.device_link.c_str());
     if (found.path_fits) {
-      read_like_the_library(found);
+      found.data_raw_error = read_like_the_library(found.data_raw_path, found);
+      found.data_raw_opens = found.data_raw_error == 0;
     }
   }
   read_led(found);

@@ -43,7 +43,11 @@ enum class LookEnd {
 struct SecondLook {
   std::string driver_dir;
   bool driver_dir_listed = false;
-  int driver_dir_error = 0;       // errno of the failed listing
+  int driver_dir_error = 0;  // errno of the failed listing
+  // The driver directory's path is a file: the library opens it in place
+  // of the directory it cannot list and reads it as it reads data_raw, and
+  // the samples below are the tool's reading of it the same way.
+  bool driver_dir_is_file = false;
   std::vector<DirEntry> entries;  // in listing order, as the library meets them
   std::string device_link;        // the one the library takes
   bool module_link = false;       // the driver is a module: its link was listed

@@ -17,10 +17,13 @@ std::string reading_text(int raw) {
   return std::to_string(raw) + (raw == lightsensor::kFullScale ? " (full scale)" : "");
 }
 
-std::string visible(const std::string& text) {
+bool utf8_locale() {
   // The tool's locale, set from the environment at start.
-  const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-  return common::visible(text, {/*utf8=*/utf8, /*escape_backslash=*/true});
+  return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+}
+
+std::string visible(const std::string& text) {
+  return common::visible(text, {/*utf8=*/utf8_locale(), /*escape_backslash=*/true});
 }
 
 }  // namespace tool

@@ -11,6 +11,9 @@ namespace tool {
 // (65535) and the library's -1 named for what they are.
 std::string reading_text(int raw);
 
+// Whether the tool's locale is a UTF-8 one.
+bool utf8_locale();
+
 // Untrusted text (names and paths from sysfs, what the library logged about
 // them) as a terminal may be given it: control bytes (ESC among them), C1
 // controls, bytes that are not well-formed UTF-8 and, outside a UTF-8

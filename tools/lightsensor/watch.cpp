@@ -189,12 +189,15 @@ std::string timestamp() {
 }
 
 // Light spans decades, so the bar is logarithmic over the sensor's range;
-// width counts the columns between the brackets.
+// width counts the columns between the brackets. The library returns
+// whatever count data_raw shows, up to 99999, so a count beyond full scale
+// fills the bar and no more.
 std::string bar(int raw, size_t width) {
   const double scale = std::log10(1.0 + lightsensor::kFullScale);
-  const size_t filled = raw < 0 ? 0
-                                : static_cast<size_t>(std::lround(std::log10(1.0 + raw) / scale *
-                                                                  static_cast<double>(width)));
+  const size_t filled =
+      raw < 0 ? 0
+              : std::min(width, static_cast<size_t>(std::lround(std::log10(1.0 + raw) / scale *
+                                                                static_cast<double>(width))));
   return "[" + std::string(filled, '#') + std::string(width - filled, '.') + "]";
 }
 
@@ -344,7 +347,7 @@ class Watch {
       : options_(options),
         live_(!options.json && isatty(STDOUT_FILENO) == 1),
         waiting_(live_),
-        utf8_(std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) {}
+        utf8_(utf8_locale()) {}
 
   int run() {
     for (long n = 0; written_ && (options_.count == 0 || n < options_.count); ++n) {

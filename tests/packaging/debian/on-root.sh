@@ -1,9 +1,9 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # The device's three packages on a real Debian armhf userland (a cached root
-# from debian-root.sh, copied): each package's Depends checked against the
-# versions of the root's own packages with dpkg's comparison, the packages
-# unpacked into the root (this machine cannot run its ARM maintainer
+# from tools/debian-armhf-root.sh, copied): each package's Depends checked
+# against the versions of the root's own packages with dpkg's comparison, the
+# packages unpacked into the root (this machine cannot run its ARM maintainer
 # scripts), then, under qemu-arm -L ROOT, a C host built against the
 # installed -dev files and the root's own C library, and the installed
 # lightsensor tool.

@@ -3,15 +3,12 @@
 # liblightsensor
 #
 ################################################################################
-# SPDX-License-Identifier: MIT
 
 LIBLIGHTSENSOR_VERSION = 1.0.0
 # This tree lives in the project's checkout and builds it (two directories
 # up from the tree). A tree of its own would fetch a release instead.
 LIBLIGHTSENSOR_SITE = $(BR2_EXTERNAL_LIGHTSENSOR_PATH)/../..
 LIBLIGHTSENSOR_SITE_METHOD = local
-# The checkout's own build trees are not sources.
-LIBLIGHTSENSOR_OVERRIDE_SRCDIR_RSYNC_EXCLUSIONS = --exclude=/build
 LIBLIGHTSENSOR_LICENSE = MIT
 LIBLIGHTSENSOR_LICENSE_FILES = LICENSE
 LIBLIGHTSENSOR_INSTALL_STAGING = YES

@@ -6,19 +6,24 @@
 # scripts, which this machine cannot do in a chroot, so the other downloaded
 # packages are unpacked too and none is configured: enough to run the root's
 # programs and libraries under qemu-arm -L ROOT.
-# The root's packages and versions ("name version" lines) are written to
-# ROOT.packages last, which marks the root as complete.
-# Usage: debian-root.sh CACHE_DIR SUITE [EXTRA_PACKAGE,...]
+# Every absolute link in the root is made relative, so that nothing in it
+# resolves to the build machine's own files. The root's packages and
+# versions ("name version" lines) are written to ROOT.packages last, which
+# marks the root as complete.
+# Usage: debian-armhf-root.sh CACHE_DIR SUITE [EXTRA_PACKAGE,...]
 #   The root is CACHE_DIR/SUITE-armhf. The packages come from the archive
 #   this machine's apt is configured with (LIGHTSENSOR_DEBIAN_MIRROR
-#   overrides it).
+#   overrides it). The roots are the device's userland the armhf presets
+#   build against (tools/setup-debian.sh) and the userlands the Debian
+#   packages are installed on (tests/packaging/debian/).
 set -eu
 cache=$1 suite=$2 extra=${3:-}
-root=$cache/$suite-armhf
-list=$root.packages
 stamp="suite $suite, minbase, extra packages: ${extra:-none}"
+cache_name="debian-root ($suite)"
+# shellcheck source=tools/cache-dir.sh
+. "$(dirname "$0")/cache-dir.sh"
 
-fail() { echo "debian-root ($suite): $*" >&2; exit 1; }
+fail() { echo "$cache_name: $*" >&2; exit 1; }
 
 # The archive serving this machine's own release serves the others too.
 mirror() {
@@ -39,15 +44,46 @@ unpack() {
   dpkg-deb --fsys-tarfile "$1" | tar -x --keep-directory-symlink -C "$2"
 }
 
+# Rewrites every absolute link in root $1 as a relative one to the same
+# place in the root. Absolute, the root's usr/lib/arm-linux-gnueabihf/libm.so
+# names the build machine's /lib/arm-linux-gnueabihf/libm.so.6: a link
+# resolves outside the root, and what is built against the root then depends
+# on what the build machine has installed. Inside the root, as under
+# chroot, the relative link names what the absolute one did.
+relative_links() {
+  count=$(find "$1" -type l -lname '/*' | wc -l)
+  [ "$count" -ne 0 ] || return 0
+  find "$1" -type l -lname '/*' -exec sh -c '
+    root=$1
+    shift
+    for link do
+      target=$(readlink "$link")
+      dir=$(dirname "${link#"$root"/}")
+      if [ "$dir" = . ]; then
+        relative=${target#/}
+      else
+        relative=$(echo "$dir" | sed "s|[^/][^/]*|..|g")$target
+      fi
+      ln -sfn "${relative:-.}" "$link.relative"
+      mv -T "$link.relative" "$link"
+    done' sh "$1" {} +
+  echo "debian-root: $1: $count absolute links made relative"
+}
+
 if [ "$(id -u)" -ne 0 ]; then
   [ "${CI:-}" != true ] || fail "debootstrap needs root"
   echo "debian-root: debootstrap needs root: skipped"
   exit 77
 fi
-mkdir -p "$cache"
+cache=$(cache_dir "$cache")
+root=$cache/$suite-armhf
+list=$root.packages
+cache_file "$root.lock"
 exec 9>"$root.lock"
 flock 9
 if [ -f "$list" ] && [ "$(head -n 1 "$list")" = "# $stamp" ]; then
+  # A root made before its links were made relative is mended here.
+  relative_links "$root"
   echo "debian-root: $root is cached ($(($(wc -l <"$list") - 1)) packages)"
   exit 0
 fi
@@ -56,10 +92,12 @@ archive=$(mirror)
 [ -n "$archive" ] || fail "no Debian archive in this machine's apt configuration"
 rm -rf "$root" "$list" "$root.partial"
 echo "debian-root: debootstrap $suite armhf from the configured archive"
+cache_file "$root.log"
 debootstrap --foreign --arch=armhf --variant=minbase ${extra:+--include="$extra"} \
   "$suite" "$root.partial" "$archive" >"$root.log" 2>&1 ||
   { tail -n 20 "$root.log" >&2; fail "debootstrap failed (log: $root.log)"; }
 
+cache_file "$list.partial"
 {
   echo "# $stamp"
   while read -r package path; do
@@ -70,6 +108,7 @@ debootstrap --foreign --arch=armhf --variant=minbase ${extra:+--include="$extra"
 } >"$list.partial"
 downloaded=$(du -sk "$root.partial/var/cache/apt/archives" | cut -f 1)
 rm -rf "$root.partial/var/cache/apt/archives/"*.deb
+relative_links "$root.partial"
 mv "$root.partial" "$root"
 mv "$list.partial" "$list"
 echo "debian-root: $root ready: $(($(wc -l <"$list") - 1)) packages, ${downloaded} KiB downloaded"

@@ -67,3 +67,17 @@ install(CODE "
     \"\$ENV{DESTDIR}\${lightsensor_pc}\" @ONLY NO_SOURCE_PERMISSIONS)
   list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${lightsensor_pc}\")
 " COMPONENT liblightsensor-dev)
+
+# Manual pages are installed compressed, as distributions ship them; -n
+# leaves out the time stamp, so the pages of every architecture's build
+# are the same bytes (Debian's Multi-Arch: same packages require it).
+function(lightsensor_gzip target source output)
+  get_filename_component(name ${source} NAME)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -E copy ${source} ${output}.tmp/${name}
+    COMMAND gzip -9nf ${output}.tmp/${name}
+    COMMAND ${CMAKE_COMMAND} -E rename ${output}.tmp/${name}.gz ${output}
+    DEPENDS ${source}
+    VERBATIM)
+  target_sources(${target} PRIVATE ${output})
+endfunction()

@@ -8,9 +8,11 @@
 #   tools/setup-debian.sh [demo|all]
 #     demo  the host build of the tool and the simulator (tools/demo.sh)
 #     all   (default) everything tools/test-all.sh runs: the tests, the
-#           cross toolchain, the static checks and packaging tools, the
-#           kernel tests' host programs, and the Debian 12 armhf root the
-#           device's files are built against (cached, see below)
+#           cross toolchain, the static checks, the packaging tools
+#           (debhelper, the Debian packages' build dependencies, lintian,
+#           autopkgtest), the kernel tests' host programs, and the Debian 12
+#           armhf root the device's files are built against (cached, see
+#           below)
 #
 # Each package is taken from what this release offers; a name the release
 # does not have stops the setup with one line naming both.
@@ -49,6 +51,7 @@ test_packages="
   valgrind clang clang-tidy clang-format cppcheck shellcheck
   qemu-system-arm cpio make xz-utils gcc-aarch64-linux-gnu
   lintian debootstrap groff-base man-db gzip sudo
+  debhelper crossbuild-essential-armhf autopkgtest
   libc6:armhf libstdc++6:armhf libgcc-s1:armhf
 "
 

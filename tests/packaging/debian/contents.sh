@@ -1,8 +1,8 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # Reads the three Debian packages the way dpkg and a user see them: control
-# fields, the files each holds, and dependencies that cover what the
-# binaries need. The tools' dependencies are checked against an independent
+# fields, the files each holds, the debug symbols of its binaries, and
+# dependencies that cover what the binaries need. The tools' dependencies are checked against an independent
 # reading of their binaries: every NEEDED library's package must be listed,
 # libc6 at least as new as the newest GLIBC_ version they need.
 # Usage: contents.sh DEB_DIR WORK_DIR VERSION ARCH MULTIARCH READELF BUILD_DIR
@@ -125,6 +125,24 @@ declared_glibc=$(depends_version lightsensor-tools libc6)
 if [ -z "$declared_glibc" ] || ! dpkg --compare-versions "$declared_glibc" ge "$needed_glibc"; then
   fail "the tools need GLIBC_$needed_glibc, lightsensor-tools asks for libc6 (>= $declared_glibc)"
 fi
+
+# Debug symbols: every binary's, by its build ID, in the package's -dbgsym
+# package, as debhelper splits them off.
+for package in liblightsensor lightsensor-tools; do
+  dbgsym=$work/$package-dbgsym
+  deb=$debs/$package-dbgsym_${version}_$arch.deb
+  [ -f "$deb" ] || fail "no $deb"
+  check_field "$package-dbgsym" Depends "$package (= $version)"
+  dpkg-deb -x "$deb" "$dbgsym"
+  find "$work/$package" -type f | while read -r file; do
+    is_elf "$file" || continue
+    id=$("$readelf" -n "$file" | sed -n 's/^ *Build ID: *\([0-9a-f]*\)$/\1/p')
+    [ -n "$id" ] || fail "$file has no build ID"
+    debug=$dbgsym/usr/lib/debug/.build-id/$(echo "$id" | cut -c1-2)/$(echo "$id" | cut -c3-).debug
+    [ -f "$debug" ] || fail "$package-dbgsym has no debug symbols for ${file#"$work/$package"}"
+    "$readelf" -S "$debug" | grep -q '\.debug_info' || fail "$debug holds no .debug_info"
+  done
+done
 
 echo "contents: ok ($arch)"
 for package in liblightsensor liblightsensor-dev lightsensor-tools; do

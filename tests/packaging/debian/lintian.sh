@@ -1,12 +1,17 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# lintian on one package: no error and no warning. The one tag the library
+# lintian on one binary package (.deb) or the source package (.dsc): no
+# error and no warning. The one tag the library
 # keeps overridden is sharedobject-in-library-directory-missing-soname (it
 # has no SONAME by design); any other override, or that one unused, fails.
-# Usage: lintian.sh DEB
+# Usage: lintian.sh DEB|DSC
 set -eu
 deb=$1
-package=$(dpkg-deb -f "$deb" Package)
+# lintian names a source package "NAME source" in its report.
+case $deb in
+  *.dsc) package="$(sed -n 's/^Source: //p' "$deb") source" ;;
+  *) package=$(dpkg-deb -f "$deb" Package) ;;
+esac
 allowed="sharedobject-in-library-directory-missing-soname"
 
 fail() { echo "lintian ($package): $*" >&2; exit 1; }

@@ -3,8 +3,8 @@
 # The device's library packages and the build machine's, installed side by
 # side by dpkg into an empty root, as on a machine with both architectures:
 # Multi-Arch: same lets them share their common files only if those are the
-# same bytes. The build machine's packages come from a build of the library
-# alone, made here. The C library is not in the root, so dpkg is told to
+# same bytes. The build machine's packages are built here by
+# dpkg-buildpackage. The C library is not in the root, so dpkg is told to
 # let dependencies on libc6 go; any other unmet dependency fails.
 # Usage: side-by-side.sh SOURCE_DIR WORK_DIR DEB_DIR VERSION
 #   DEB_DIR holds the packages of this (cross) build tree.
@@ -18,12 +18,8 @@ fail() { echo "side-by-side: $*" >&2; exit 1; }
 [ "$foreign" != "$native" ] || fail "the packages in $debs are the build machine's own ($native)"
 rm -rf "$work"
 mkdir -p "$work"
-cmake -S "$source_dir" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DBUILD_TESTING=OFF >"$work/configure.log" 2>&1 ||
-  { cat "$work/configure.log" >&2; fail "configuring the $native build failed"; }
-cmake --build "$work/build" --target lightsensor lightsensor-debian-docs lightsensor-man >/dev/null
-"$source_dir/cmake/debian/build-debs.sh" "$work/build" "$work/debs" "$native" "$version" \
-  readelf strip liblightsensor liblightsensor-dev >/dev/null
+# The build machine's packages, without the package build's tests.
+"$(dirname "$0")/build-packages.sh" "$source_dir" "$work/debs" -Pnocheck >/dev/null
 
 root=$work/root
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"

@@ -122,6 +122,13 @@ set(CMAKE_LIBRARY_PATH /usr/lib /lib)
 TOOLCHAIN
   extra_oecmake=$(bb_value "$recipe" EXTRA_OECMAKE)
   [ -n "$extra_oecmake" ] || fail "no EXTRA_OECMAKE in $recipe"
+  # The recipe's default PACKAGECONFIG on a distribution without ptest:
+  # the tools' option on, the ptest option off.
+  tools_on=$(sed -n 's/^PACKAGECONFIG\[tools\] = "\([^,]*\),.*/\1/p' "$recipe")
+  ptest_off=$(sed -n 's/^PACKAGECONFIG\[ptest\] = "[^,]*,\([^,]*\),.*/\1/p' "$recipe")
+  if [ -z "$tools_on" ] || [ -z "$ptest_off" ]; then
+    fail "no PACKAGECONFIG[tools] or [ptest] in $recipe"
+  fi
   # OE exports the flags to every task as well.
   # shellcheck disable=SC2086 # EXTRA_OECMAKE is a list of options
   run_build CFLAGS="$caller_cflags" CXXFLAGS="$caller_cxxflags" LDFLAGS="$caller_ldflags" \
@@ -133,7 +140,7 @@ TOOLCHAIN
     -DCMAKE_INSTALL_DATAROOTDIR:PATH=share -DLIB_SUFFIX= -DCMAKE_INSTALL_SO_NO_EXE=0 \
     -DCMAKE_NO_SYSTEM_FROM_IMPORTED=1 -DCMAKE_EXPORT_NO_PACKAGE_REGISTRY=ON \
     -DFETCHCONTENT_FULLY_DISCONNECTED=ON -DCMAKE_TOOLCHAIN_FILE="$work/toolchain.cmake" \
-    $extra_oecmake
+    $extra_oecmake "$tools_on" "$ptest_off"
   run_build cmake --build "$build" --target all -- -v
   run_build DESTDIR="$stage" cmake --build "$build" --target install
   cache=$build/CMakeCache.txt
@@ -206,17 +213,28 @@ run_build() {
   env PATH="$tool_path" "$@" >>"$log" 2>&1 || { tail -n 40 "$log" >&2; fail "$1 failed (log: $log)"; }
 }
 
-# Yocto's installed-vs-shipped: every installed file is in a package.
+# Yocto's installed-vs-shipped: every installed file is in a package, by
+# OE's default FILES for the recipe's packages (bitbake.conf, ptest.bbclass)
+# or by what the recipe adds to them, and what it adds is installed.
 check_claimed_by_recipe() {
   patterns=$work/claims
-  : >"$patterns"
+  # shellcheck disable=SC2016 # OE's ${...} texts, literally
+  printf '%s\n' '${includedir} FILES:${PN}-dev' '${libdir}/pkgconfig FILES:${PN}-dev' \
+    '${libdir}/cmake FILES:${PN}-dev' '${datadir}/pkgconfig FILES:${PN}-dev' \
+    '${datadir}/cmake FILES:${PN}-dev' '${docdir} FILES:${PN}-doc' '${mandir} FILES:${PN}-doc' \
+    '${libdir}/${PN}/ptest FILES:${PN}-ptest' '${bindir}/* FILES:${PN}' \
+    '${libdir}/lib*.so FILES:${PN}' '${datadir}/${PN} FILES:${PN}' |
+    while read -r pattern variable; do echo "$(oe_expand "$pattern") $variable"; done >"$patterns"
   # shellcheck disable=SC2016 # the recipe's ${PN}, literally
-  sed -n 's/^\(FILES:${PN}[-a-z]*\) *=.*/\1/p' "$recipe" | while read -r variable; do
+  sed -n 's/^\(FILES:${PN}[-a-z]*\) *+=.*/\1/p' "$recipe" | while read -r variable; do
     for pattern in $(bb_value "$recipe" "$variable"); do
-      echo "$(oe_expand "$pattern") $variable" >>"$patterns"
+      expanded=$(oe_expand "$pattern")
+      echo "$expanded $variable" >>"$patterns"
+      # shellcheck disable=SC2086 # the pattern is a glob
+      set -- "$stage"$expanded
+      [ -e "$1" ] || fail "$variable adds $pattern, which is not installed"
     done
   done
-  [ -s "$patterns" ] || fail "the recipe claims no files (no FILES:\${PN}...)"
   (cd "$stage" && find . ! -type d | sed 's|^\.||') | while read -r file; do
     claimed=""
     while read -r pattern variable; do
@@ -225,11 +243,6 @@ check_claimed_by_recipe() {
     done <"$patterns"
     [ -n "$claimed" ] || fail "installed but in no package of the recipe: $file"
   done
-  while read -r pattern variable; do
-    # shellcheck disable=SC2086 # the pattern is a glob
-    set -- "$stage"$pattern
-    [ -e "$1" ] || fail "$variable claims $pattern, which is not installed"
-  done <"$patterns"
 }
 
 is_elf() { [ "$(head -c 4 "$1" | od -An -c | tr -d ' ')" = "177ELF" ]; }

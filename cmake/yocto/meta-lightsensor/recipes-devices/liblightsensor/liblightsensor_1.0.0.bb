@@ -1,45 +1,70 @@
+# nooelint: oelint.var.mandatoryvar.HOMEPAGE - the project has no public home yet
 # SPDX-License-Identifier: MIT
 SUMMARY = "Settled raw readings from the ambient light sensor"
 DESCRIPTION = "liblightsensor gives a program on the device a settled raw \
-reading from its I2C ambient light sensor (isl29033 driver) and tells when a \
-full-scale reading cannot be trusted. Plain C ABI, glibc only, no SONAME."
-HOMEPAGE = "https://example.org/liblightsensor"
+               reading from its I2C ambient light sensor (isl29033 driver) \
+               and tells when a full-scale reading cannot be trusted. Plain C \
+               ABI, glibc only, no SONAME."
+SECTION = "libs"
 LICENSE = "MIT"
 LIC_FILES_CHKSUM = "file://LICENSE;md5=956d86dec0a35ca60f63e1214cc46db4"
 
-# The layer lives in the project's tree and builds the checkout around it
-# (five directories up from this file). A layer of its own would fetch a
-# release instead: SRC_URI and SRCREV in place of these two lines.
-inherit externalsrc
-EXTERNALSRC = "${@os.path.abspath(os.path.join(d.getVar('FILE_DIRNAME'), '../../../../..'))}"
+# The project's git repository, which the layer's user names once (in
+# local.conf or a distribution's configuration), as a fetcher URL with its
+# protocol, e.g. "git://HOST/PATH/liblightsensor.git;protocol=https". A
+# build from a checkout through externalsrc needs none (see README).
+# nooelint: oelint.vars.mispell.unknown - the layer's own setting
+LIGHTSENSOR_GIT_URI ??= ""
+SRC_URI = "${@'${LIGHTSENSOR_GIT_URI};branch=main;destsuffix=${BP}' if d.getVar('LIGHTSENSOR_GIT_URI') else ''}"
+SRCREV = "e643c9978434314f275868c83bbff2ac7c89fb8a"
 
+# Without either, BitBake skips the recipe and says why.
+SKIP_RECIPE[liblightsensor] ?= "${@'' if d.getVar('LIGHTSENSOR_GIT_URI') or d.getVar('EXTERNALSRC') else \
+    'set LIGHTSENSOR_GIT_URI to the project\'s git repository, or build a checkout through externalsrc (see meta-lightsensor\'s README)'}"
+
+# The -ptest package's suites are built with googletest, which meta-oe
+# provides: without that layer there is no -ptest package, and nothing
+# depends on googletest.
 inherit cmake pkgconfig
+inherit_defer ${@bb.utils.contains('BBFILE_COLLECTIONS', 'openembedded-layer', 'ptest', '', d)}
 
 # The library calls glibc's interfaces and versions; musl is not supported.
 COMPATIBLE_HOST:libc-musl = "null"
 
-# The tests and the simulator are the project's own business on its
-# development machines: not built here, so nothing native is needed.
+# The project's development tests and its simulator belong to its
+# development machines: not built here (the -ptest suites are, below), so
+# nothing native is needed beyond cmake.
 EXTRA_OECMAKE = "\
     -DBUILD_TESTING=OFF \
-    -DLIGHTSENSOR_BUILD_TOOLS=ON \
     -DLIGHTSENSOR_BUILD_SIMULATOR=OFF \
 "
+
+# tools: the lightsensor command (readings and the doctor's diagnosis).
+# ptest: the library's contract and fault suites for ptest-runner.
+PACKAGECONFIG ??= "tools ${@bb.utils.contains('PTEST_ENABLED', '1', 'ptest', '', d)}"
+PACKAGECONFIG[tools] = "-DLIGHTSENSOR_BUILD_TOOLS=ON,-DLIGHTSENSOR_BUILD_TOOLS=OFF"
+PACKAGECONFIG[ptest] = "-DLIGHTSENSOR_INSTALL_PTEST=ON,-DLIGHTSENSOR_INSTALL_PTEST=OFF,googletest"
+
+# The suites and run-ptest are their own install component, put in place
+# after ptest.bbclass has cleared the ptest directory (appended to the
+# class's empty task, which the deferred inherit defines after this file).
+do_install_ptest:append() {
+    DESTDIR='${D}' cmake --install '${B}' --component lightsensor-ptest
+}
 
 PACKAGE_BEFORE_PN = "${PN}-tools"
 
 # The library has no SONAME and no version in its name: programs link and
 # load it as liblightsensor.so. That file is the runtime library, not a
-# development link, so it goes in ${PN} and nowhere else.
+# development link, so it goes in ${PN} and not in -dev.
 SOLIBS = ".so"
 FILES_SOLIBSDEV = ""
-FILES:${PN} = "${libdir}/liblightsensor.so"
-FILES:${PN}-dev = "${includedir}/lightsensor.h ${libdir}/pkgconfig/lightsensor.pc ${libdir}/cmake/lightsensor"
-FILES:${PN}-tools = "${bindir}/lightsensor"
-FILES:${PN}-doc = "${mandir}"
+FILES:${PN} += "${libdir}/liblightsensor.so"
+FILES:${PN}-tools += "${bindir}/lightsensor"
 # No INSANE_SKIP: dev-so and dev-elf only object to a .so that is a symlink
 # or sits in -dev, and this one is a regular file in ${PN}.
 
 # Without a SONAME the shared-library scan cannot tell which package
-# provides what the tools need, so it is said here.
-RDEPENDS:${PN}-tools = "${PN}"
+# provides what the tools need, so it is said here (ptest.bbclass says it
+# for -ptest).
+RDEPENDS:${PN}-tools += "${PN}"

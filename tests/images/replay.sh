@@ -9,9 +9,10 @@
 # claims (Yocto), RPATH or RUNPATH, the caller's flags missing from a
 # compile or a link, stripped files, build or source paths in any file, the
 # library's hardening; a library needed by a path rather than by its name;
-# the staged tool started from / under the emulator on the staged root; and
-# hosts built against the staged sysroot through pkg-config and through the
-# CMake package, run under the emulator.
+# 32-bit time or offsets in the staged programs; the staged tool started
+# from / under the emulator on the staged root; and hosts built against
+# the staged sysroot through pkg-config and through the CMake package, run
+# under the emulator.
 # Usage: replay.sh yocto|buildroot|buildroot-library SOURCE_DIR WORK_DIR BARE_SYSROOT
 #          TRIPLET EMULATOR...
 #   TRIPLET names the cross toolchain's programs (arm-linux-gnueabihf).
@@ -366,6 +367,17 @@ check_needed() {
   done
 }
 
+# The staged programs, built with the builder's flags (_FORTIFY_SOURCE
+# among them, whose wrappers bind calls of their own), import only the
+# 64-bit time and offset entry points.
+check_wide_time() {
+  [ "$how" != buildroot-library ] || return 0
+  set -- "$stage"/usr/bin/*
+  [ -f "$1" ] || fail "no programs installed in /usr/bin"
+  "$here/../packaging/wide-time.sh" "$triplet-readelf" "$@" >"$work/wide-time.log" 2>&1 ||
+    { grep -v '^ok' "$work/wide-time.log" >&2; fail "a staged program uses 32-bit time or offsets (above)"; }
+}
+
 # The staged tool starts on the staged root, run from / as the device's
 # init or a login shell runs it.
 check_tool_starts() {
@@ -396,6 +408,7 @@ check_out_of_reach
 check_caller_flags
 check_installed_files
 check_needed
+check_wide_time
 make_staged_root
 check_tool_starts "$@"
 check_consumers "$@"

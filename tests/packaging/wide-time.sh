@@ -3,14 +3,15 @@
 # The device's programs count time and file offsets in 64 bits: built for
 # 32-bit ARM with _TIME_BITS=64 and _FILE_OFFSET_BITS=64, each call that has
 # a 64-bit twin in glibc binds to the twin (__clock_gettime64, lseek64, ...),
-# so none of the 32-bit entry points below may be imported.
+# so none of the 32-bit entry points below may be imported (nor glibc 2.36's
+# fortified ppoll, __ppoll_chk, which has no 64-bit twin).
 # Usage: wide-time.sh READELF PROGRAM...
 set -eu
 readelf=$1
 shift
 
 narrow="clock_gettime clock_nanosleep gettimeofday localtime_r gmtime_r mktime time
-  nanosleep sigtimedwait ppoll pselect select utimensat futimens
+  nanosleep sigtimedwait ppoll __ppoll_chk pselect select utimensat futimens
   stat fstat lstat fstatat fcntl ioctl open openat lseek pread pwrite readdir fopen
   ftruncate truncate mmap"
 

@@ -2,7 +2,6 @@
 #include "watch.h"
 
 #include <langinfo.h>
-#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -19,6 +18,7 @@
 
 #include "common/message.h"
 #include "device_facts.h"
+#include "hangup_wait.h"
 #include "json.h"
 #include "lightsensor.h"
 #include "observe.h"
@@ -118,9 +118,7 @@ class Waiting {
       if (!time_left(deadline, left)) {
         return Woken::time_up;
       }
-      // No events asked for: poll reports only an error or a hangup.
-      pollfd out{STDOUT_FILENO, 0, 0};
-      const int ready = ppoll(&out, 1, &left, &waiting_mask_);
+      const int ready = wait_for_hangup(STDOUT_FILENO, left, waiting_mask_);
       if (ready > 0) {
         return Woken::reader_gone;
       }

@@ -4,7 +4,8 @@
 # fields, the files each holds, the debug symbols of its binaries, and
 # dependencies that cover what the binaries need. The tools' dependencies are checked against an independent
 # reading of their binaries: every NEEDED library's package must be listed,
-# libc6 at least as new as the newest GLIBC_ version they need.
+# libc6 at least as new as the newest GLIBC_ version they need; on armhf,
+# the tools import only the 64-bit time and offset entry points.
 # Usage: contents.sh DEB_DIR WORK_DIR VERSION ARCH MULTIARCH READELF BUILD_DIR
 set -eu
 debs=$1 work=$2 version=$3 arch=$4 multiarch=$5 readelf=$6 build_dir=$7
@@ -119,11 +120,20 @@ for program in $programs; do
       fail "$program needs $needed of $owner, which lightsensor-tools does not depend on"
   done
 done
-# shellcheck disable=SC2046 # program names are single words
-needed_glibc=$(newest_glibc $(for program in $programs; do echo "$tools/usr/bin/$program"; done))
+binaries=$(for program in $programs; do echo "$tools/usr/bin/$program"; done)
+# shellcheck disable=SC2086 # program names are single words
+needed_glibc=$(newest_glibc $binaries)
 declared_glibc=$(depends_version lightsensor-tools libc6)
 if [ -z "$declared_glibc" ] || ! dpkg --compare-versions "$declared_glibc" ge "$needed_glibc"; then
   fail "the tools need GLIBC_$needed_glibc, lightsensor-tools asks for libc6 (>= $declared_glibc)"
+fi
+
+# The device's tools, built with Debian's hardening flags (_FORTIFY_SOURCE
+# among them), count time and offsets in 64 bits.
+if [ "$arch" = armhf ]; then
+  # shellcheck disable=SC2086 # program names are single words
+  "$(dirname "$0")/../wide-time.sh" "$readelf" $binaries >&2 ||
+    fail "a program of lightsensor-tools uses 32-bit time or offsets (above)"
 fi
 
 # Debug symbols: every binary's, by its build ID, in the package's -dbgsym

@@ -5,7 +5,8 @@
 # a flickering lamp and an unbound device, with what the library logs.
 # Needs root, or unprivileged user namespaces and access to /dev/fuse.
 # Installs only what this needs (tools/setup-debian.sh demo) and builds the
-# tool and the simulator alone, without the tests (the demo preset).
+# tool and the simulator alone, without the tests (the demo preset, which
+# asks for the simulator: a build without tests leaves it out by default).
 #
 #   tools/demo.sh [SCENARIO]     (default: dusk; see lightsensor-sim --list-scenarios)
 set -eu

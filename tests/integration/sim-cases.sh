@@ -6,9 +6,9 @@
 #   sim-cases.sh CASE     runs the function case_CASE
 #
 # Environment: SIM (lightsensor-sim), PROBE (tests/probe), CLI (lightsensor),
-# RUN (runs a target program: PROBE and CLI go through it, under the
-# emulator in a cross build), SIM_SANITIZED (1: the simulator is built with
-# the sanitizers), CI.
+# LIB (liblightsensor.so, which PROBE and CLI load), RUN (runs a target
+# program: PROBE and CLI go through it, under the emulator in a cross
+# build), SIM_SANITIZED (1: the simulator is built with the sanitizers), CI.
 # Exits 77 (skipped) when the machine lacks namespaces or FUSE, except under
 # CI=true, where that is a failure.
 set -eu
@@ -813,6 +813,24 @@ CASES
 
 led_dir=/sys/devices/platform/leds/leds/status:green
 
+# stage_for_others FILE...: copies of the files that a case runs as another
+# user, where that user can reach them: the build tree may lie where only
+# its owner can enter (a checkout in a home directory or a mktemp -d
+# directory of mode 0700), and so may TMPDIR. The copies go into a
+# directory of the case's own under /tmp, writable by root alone and
+# removed on exit, each at its own absolute path below it, so that a
+# RUNPATH relative to $ORIGIN finds the library as in the build tree.
+# Sets: staged.
+stage_for_others() {
+  staged=$(mktemp -d /tmp/lightsensor-others.XXXXXX)
+  trap 'rm -rf "$work" "$staged"' EXIT
+  for file in "$@"; do
+    mkdir -p "$staged$(dirname "$file")"
+    cp "$file" "$staged$file"
+  done
+  chmod -R go=rX "$staged"
+}
+
 # as_user SETUP UID COMMAND...: COMMAND in the simulator as UID (its group
 # the same number, no other groups), after root ran SETUP there.
 as_user() {
@@ -829,6 +847,7 @@ as_user() {
 # library run by another user reads, or fails to open, accordingly.
 case_other_users_use_the_tree_as_on_sysfs() {
   [ "$(id -u)" -eq 0 ] || skip "only root's simulator has other users in its namespace"
+  stage_for_others "$RUN" "$PROBE" "$LIB"
   device_dir=/sys/devices/platform/i2c-sim/i2c-1/1-0044
   raw=$driver_dir/1-0044/data_raw
   as_user true 65534 stat -c '%a %u:%g %F %n' /sys/bus/i2c "$driver_dir" "$driver_dir/bind" \
@@ -852,7 +871,7 @@ case_other_users_use_the_tree_as_on_sysfs() {
   default_ifs=$IFS
   while IFS='|' read -r setup user steps expected failed_opens; do
     # shellcheck disable=SC2086 # the steps are several words
-    as_user "$setup" "$user" "$RUN" "$PROBE" $steps
+    as_user "$setup" "$user" "$staged$RUN" "$staged$PROBE" $steps
     expect_status 0
     IFS=,
     # shellcheck disable=SC2086 # one line per comma-separated field
@@ -1060,6 +1079,8 @@ case_resource_limits_are_refused_with_the_step_and_errno() {
     echo "NOTE: no process limits checked: a user of its own needs root"
     return
   fi
+  stage_for_others "$SIM"
+  SIM=$staged$SIM
   status=0
   as_a_user_of_its_own "$SIM" --check >"$work/out" 2>"$work/err" || status=$?
   if [ "$status" -eq 77 ]; then

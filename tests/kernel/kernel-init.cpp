@@ -24,8 +24,6 @@
 #include <fcntl.h>
 #include <linux/i2c-dev.h>
 #include <linux/i2c.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/reboot.h>
@@ -33,7 +31,6 @@
 #include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/utsname.h>
-#include <sys/wait.h>
 #include <syslog.h>
 #include <time.h>
 #include <unistd.h>
@@ -47,6 +44,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "runner.h"
 
 namespace {
 
@@ -68,7 +67,6 @@ constexpr int kModeFlicker = 0x1;
 
 constexpr char kCli[] = "/bin/lightsensor";
 constexpr char kLister[] = "/bin/dir-listing";
-constexpr int kChildTimeoutMs = 60000;
 constexpr int kKernelErrLevel = 3;  // KERN_ERR and worse fail a case
 
 // Where readdir puts a device's link against "module", by the kernel's name
@@ -111,53 +109,7 @@ std::string error_text() {
 
 // --- what the library logs: /dev/log ----------------------------------------
 
-struct LogRecord {
-  int priority = -1;
-  std::string ident;
-  long pid = -1;  // -1: no "[pid]" in the record
-  std::string text;
-  std::string raw;
-};
-
 int log_socket = -1;
-
-// glibc sends "<PRI>Mmm dd hh:mm:ss IDENT[PID]: TEXT" (no "[PID]" without
-// LOG_PID).
-LogRecord parse_record(const std::string& raw) {
-  LogRecord record;
-  record.raw = raw;
-  constexpr size_t kTimestamp = 16;  // "Mmm dd hh:mm:ss "
-  const size_t close = raw.find('>');
-  if (raw.empty() || raw[0] != '<' || close == std::string::npos) {
-    return record;
-  }
-  record.priority = std::atoi(raw.c_str() + 1);
-  const size_t ident_at = close + 1 + kTimestamp;
-  const size_t colon = raw.find(": ", ident_at);
-  if (colon == std::string::npos) {
-    return record;
-  }
-  std::string ident = raw.substr(ident_at, colon - ident_at);
-  const size_t bracket = ident.find('[');
-  if (bracket != std::string::npos && ident.back() == ']') {
-    record.pid = std::atol(ident.c_str() + bracket + 1);
-    ident.resize(bracket);
-  }
-  record.ident = ident;
-  record.text = raw.substr(colon + 2);
-  return record;
-}
-
-void drain_log(std::vector<LogRecord>& into) {
-  char buffer[2048];
-  for (;;) {
-    const ssize_t got = recv(log_socket, buffer, sizeof buffer, MSG_DONTWAIT);
-    if (got < 0) {
-      return;
-    }
-    into.push_back(parse_record(std::string(buffer, static_cast<size_t>(got))));
-  }
-}
 
 // --- kernel messages: a case fails on any at KERN_ERR or worse ---------------
 
@@ -187,111 +139,6 @@ std::vector<std::string> new_kernel_errors() {
       errors.push_back(line);
     }
   }
-}
-
-// --- running a program ------------------------------------------------------
-
-struct Run {
-  int status = -1;  // exit status, 128 + signal, or -1 when it could not run
-  std::vector<std::string> out;
-  std::string err;
-  std::vector<LogRecord> log;
-  long pid = -1;
-};
-
-std::vector<std::string> split_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) {
-      end = text.size();
-    }
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
-
-// In long long: time_t is 64 bits wide where the C library defaults to it.
-long long now_ms() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
-// Runs a program to its end, collecting its output and whatever arrives on
-// /dev/log meanwhile (read as it comes, so a logging child never blocks on
-// a full socket queue).
-Run run(const std::vector<std::string>& args) {
-  Run result;
-  int out[2];
-  int err[2];
-  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
-    result.err = "pipe: " + error_text();
-    return result;
-  }
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], STDOUT_FILENO);
-    dup2(err[1], STDERR_FILENO);
-    std::vector<char*> argv;
-    for (const std::string& arg : args) {
-      argv.push_back(const_cast<char*>(arg.c_str()));
-    }
-    argv.push_back(nullptr);
-    char path[] = "PATH=/bin";
-    char* env[] = {path, nullptr};
-    execve(argv[0], argv.data(), env);
-    _exit(127);
-  }
-  close(out[1]);
-  close(err[1]);
-  result.pid = pid;
-  std::string stdout_text;
-  const long long deadline = now_ms() + kChildTimeoutMs;
-  pollfd fds[] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {log_socket, POLLIN, 0}};
-  std::string* texts[] = {&stdout_text, &result.err};
-  int open_pipes = 2;
-  while (open_pipes > 0) {
-    const long long left = deadline - now_ms();
-    if (left <= 0) {
-      kill(pid, SIGKILL);
-      result.err += "[killed after " + std::to_string(kChildTimeoutMs) + " ms]";
-      break;
-    }
-    if (poll(fds, 3, static_cast<int>(left)) < 0 && errno != EINTR) {
-      break;
-    }
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) {
-        continue;
-      }
-      char buffer[4096];
-      const ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
-      if (got > 0) {
-        texts[i]->append(buffer, static_cast<size_t>(got));
-      } else {
-        close(fds[i].fd);
-        fds[i].fd = -1;  // poll skips it from now on
-        --open_pipes;
-      }
-    }
-    if (fds[2].revents != 0) {
-      drain_log(result.log);
-    }
-  }
-  for (int i = 0; i < 2; ++i) {
-    if (fds[i].fd >= 0) {
-      close(fds[i].fd);
-    }
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  drain_log(result.log);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.out = split_lines(stdout_text);
-  return result;
 }
 
 // --- files and the testbed --------------------------------------------------
@@ -540,7 +387,7 @@ constexpr Host kHosts[] = {
 
 Run probe(const Host& host, std::vector<std::string> steps) {
   steps.insert(steps.begin(), host.program);
-  return run(steps);
+  return run(steps, log_socket);
 }
 
 // Exactly these messages, at these levels, under the host's identity.
@@ -734,7 +581,7 @@ void cli_read_json_gives_the_reading_of_a_bound_device(Case& c) {
       !expect_links(c, {"module", device_name(bus)})) {
     return;
   }
-  const Run got = run({kCli, "read", "--json"});
+  const Run got = run({kCli, "read", "--json"}, log_socket);
   expect_status(c, "lightsensor read --json", got, 0);
   expect_out(c, "lightsensor read --json", got, {R"({"raw":400,"full_scale":false})"});
   c.expect(got.log.empty(), "the tool logged on a good reading");
@@ -745,7 +592,7 @@ void cli_read_json_names_an_unbound_device(Case& c) {
       !expect_links(c, {"module"})) {
     return;
   }
-  const Run got = run({kCli, "read", "--json"});
+  const Run got = run({kCli, "read", "--json"}, log_socket);
   expect_status(c, "lightsensor read --json", got, 1);
   expect_out(c, "lightsensor read --json", got,
              {R"({"raw":null,"error":"no settled reading: )" + kUnboundProblem + R"("})"});
@@ -773,7 +620,7 @@ void cli_doctor_takes_the_device_link_not_module(Case& c) {
       !expect_links(c, {"module", device_name(bus)})) {
     return;
   }
-  const Run json = run({kCli, "--json", "doctor"});
+  const Run json = run({kCli, "--json", "doctor"}, log_socket);
   expect_status(c, "lightsensor --json doctor", json, 0);
   const std::string out = joined(json.out, "\n");
   for (const std::string& part :
@@ -785,7 +632,7 @@ void cli_doctor_takes_the_device_link_not_module(Case& c) {
         std::string("\"reading\":400,\"ok\":true,\"problem\":null")}) {
     expect_contains(c, "lightsensor --json doctor", out, part);
   }
-  const Run text = run({kCli, "doctor"});
+  const Run text = run({kCli, "doctor"}, log_socket);
   expect_status(c, "lightsensor doctor", text, 0);
   int taken = 0;
   for (const std::string& line : text.out) {
@@ -811,7 +658,7 @@ void cli_doctor_names_an_unbound_device(Case& c) {
       !expect_links(c, {"module"})) {
     return;
   }
-  const Run json = run({kCli, "--json", "doctor"});
+  const Run json = run({kCli, "--json", "doctor"}, log_socket);
   expect_status(c, "lightsensor --json doctor", json, 1);
   const std::string out = joined(json.out, "\n");
   for (const std::string& part :
@@ -819,7 +666,7 @@ void cli_doctor_names_an_unbound_device(Case& c) {
         "\"reading\":-1,\"ok\":false,\"problem\":\"" + kUnboundProblem + "\""}) {
     expect_contains(c, "lightsensor --json doctor", out, part);
   }
-  const Run text = run({kCli, "doctor"});
+  const Run text = run({kCli, "doctor"}, log_socket);
   expect_status(c, "lightsensor doctor", text, 1);
   expect_contains(c, "lightsensor doctor", joined(text.out, "\n"),
                   "verdict           a reading fails: " + kUnboundProblem);
@@ -931,7 +778,7 @@ bool record_listing(Case& c, Linkage linkage, int bus, int address, bool& module
   if (!write_or_fail(c, bus_file(bus, "new_device"), std::string("isl29033 ") + hex)) {
     return false;
   }
-  const Run listed = run({kLister, kDriverDir});
+  const Run listed = run({kLister, kDriverDir}, log_socket);
   c.note(std::string("listing ") + linkage_name(linkage) + " " + device + " " +
          joined(listed.out, "|"));
   const std::vector<std::string> entries = names_and_types(listed.out);

@@ -90,7 +90,15 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Run target binaries (tests, test discovery) under user-mode emulation,
 # where it is installed: only the tests need it (the project says so when
 # they are on and it is missing).
+# The emulated programs load the device root's C and C++ runtimes, the
+# ones they were linked against. The cross toolchain's own directory is no
+# whole userland: its loader looks up libc.so.6 through the build machine's
+# ld.so.cache and /lib/arm-linux-gnueabihf, which the emulator serves from
+# the build machine wherever the root lacks a path, so a build machine with
+# libc6:armhf installed pairs one glibc build's loader with another's
+# libc.so.6 (a child of fork() then crashes).
+set(LIGHTSENSOR_EMULATOR_ROOT ${LIGHTSENSOR_DEVICE_ROOT})
 find_program(LIGHTSENSOR_QEMU_ARM qemu-arm)
 if(LIGHTSENSOR_QEMU_ARM)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${LIGHTSENSOR_QEMU_ARM} -L ${LIGHTSENSOR_TARGET_ROOT})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${LIGHTSENSOR_QEMU_ARM} -L ${LIGHTSENSOR_EMULATOR_ROOT})
 endif()

@@ -51,7 +51,7 @@ test_packages="
   valgrind clang clang-tidy clang-format cppcheck shellcheck
   qemu-system-arm cpio make xz-utils gcc-aarch64-linux-gnu
   lintian debootstrap groff-base man-db gzip sudo
-  debhelper crossbuild-essential-armhf autopkgtest
+  build-essential debhelper crossbuild-essential-armhf autopkgtest
   libc6:armhf libstdc++6:armhf libgcc-s1:armhf
 "
 

@@ -626,8 +626,8 @@ CASES
 
 # --help and -h print the same help on stdout, with nothing on stderr, and
 # succeed. What the help says is held to the manual page, not copied here:
-# packaging.manpage.lightsensor.1 finds every option, command, bound and exit
-# status of --help in lightsensor(1).
+# packaging.manpage.lightsensor.1 finds every option, command and exit status
+# of --help in lightsensor(1), each option's bounds in that option's entry.
 case_help_prints_on_stdout_only() {
   run "$tool" --help
   expect_status 0 "--help"

@@ -48,7 +48,13 @@ cp -a "$image/." "$root/"
 
 # The image's shell runs run-ptest, and run-ptest the suites: each ARM
 # program started is handed to qemu-arm by a binfmt_misc entry of a user
-# namespace of its own, which the machine never sees.
+# namespace of its own, which the machine never sees. A process in a
+# chroot may make no user namespace.
+if ! unshare --user --map-root-user true 2>/dev/null; then
+  [ "${CI:-}" != true ] || fail "under CI this must run: no user namespace can be made here (a chroot?)"
+  echo "ptest: no user namespace can be made here (a chroot?); skipped"
+  exit 77
+fi
 status=0
 # shellcheck disable=SC2016 # the inner shell's own $1, $2 and $3
 QEMU_LD_PREFIX=$root unshare --user --map-root-user --mount sh -eu -c '

@@ -411,5 +411,7 @@ check_needed
 check_wide_time
 make_staged_root
 check_tool_starts "$@"
-check_consumers "$@"
+# The hosts load the staged root's runtimes, the ones they were linked
+# against: the emulator's own root may hold another glibc build.
+check_consumers "$1" -L "$root"
 echo "replay ($how): ok ($stage)"

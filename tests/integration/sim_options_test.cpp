@@ -2,7 +2,8 @@
 // lightsensor-sim's options as its table gives them: every row has its
 // entry in --help, with its placeholders filled and the bounds of its
 // numbers named, and a number takes those bounds and nothing beyond them.
-// What each option does is checked end to end in sim-cases.sh.
+// What each option does is checked end to end in the integration case
+// scripts (simulator-cases.sh, library-cases.sh, hardening-cases.sh).
 #include <gtest/gtest.h>
 
 #include <sstream>

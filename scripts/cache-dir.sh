@@ -51,7 +51,12 @@ cache_dir() {
       */*) rest=${rest#*/} ;;
       *) rest="" ;;
     esac
-    [ -e "$walked" ] || [ -L "$walked" ] || (umask go-w && mkdir -- "$walked") || exit 1
+    # Another run may make the same directory at the same moment; either
+    # way it is then checked as any other.
+    if [ ! -e "$walked" ] && [ ! -L "$walked" ]; then
+      (umask go-w && mkdir -- "$walked" 2>/dev/null) || [ -d "$walked" ] ||
+        { echo "cache: cannot create $walked" >&2; exit 1; }
+    fi
     cache_check_dir "$walked"
   done
   echo "${target:-/}"

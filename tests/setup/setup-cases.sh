@@ -174,5 +174,24 @@ EOF
   done
 }
 
+# Runs that share a cache make its directories at the same moment (the
+# package tests make two Debian roots side by side): each takes the
+# directory the other made.
+case_caches_made_side_by_side_are_taken() {
+  for try in 1 2 3 4 5 6 7 8 9 10; do
+    pids=""
+    for run in 1 2 3 4; do
+      sh -c '. "$1/cache-dir.sh" && cache_dir "$2"' sh "$SCRIPTS" "$work/shared-$try/a/b/c" \
+        >"$work/out-$try-$run" 2>&1 &
+      pids="$pids $!"
+    done
+    run=0
+    for pid in $pids; do
+      run=$((run + 1))
+      wait "$pid" || fail "run $run of try $try failed: $(cat "$work/out-$try-$run")"
+    done
+  done
+}
+
 "case_$case_name"
 echo "PASS: $case_name"

@@ -2,10 +2,13 @@
 # Compile and link flags of the shipped library, in one place.
 include(GNUInstallDirs)
 
-# Warnings for everything the project compiles itself.
+# Warnings for everything the project compiles itself. A switch over an
+# enumeration that leaves out one of its values is an error in every build,
+# presets or not: such a switch is how a table keyed by the enumeration is
+# held complete.
 set(LIGHTSENSOR_WARNINGS
   -Wall -Wextra -Wconversion -Wsign-conversion -Wshadow -Wformat=2
-  -Wcast-qual -Wundef -Wmissing-declarations)
+  -Wcast-qual -Wundef -Wmissing-declarations -Werror=switch)
 
 # The library's calls into glibc are part of its contract
 # (tests/elf_contract.sh); a compiler that defaults to 64-bit offsets or

@@ -6,7 +6,7 @@
 # What the device's files are built against is the device's own userland,
 # not the build machine's: the C library's and the C++ library's headers
 # and link files come from a Debian 12 armhf root (LIGHTSENSOR_DEVICE_ROOT,
-# made by tools/setup-debian.sh with libc6-dev and libstdc++-12-dev), and
+# made by scripts/setup-debian.sh with libc6-dev and libstdc++-12-dev), and
 # the compiler is GCC 12 on every build host, the compiler of that release.
 # A build on Debian 13 would otherwise take glibc 2.41's headers and a C++
 # runtime built against them, which needs the C23 strtoul at GLIBC_2.38, a
@@ -29,18 +29,18 @@ else()
   set(device_root_default $ENV{HOME}/.cache/liblightsensor/device-root/bookworm-armhf)
 endif()
 set(LIGHTSENSOR_DEVICE_ROOT ${device_root_default} CACHE PATH
-  "Debian 12 armhf root the device's files are built against (tools/setup-debian.sh makes it)")
+  "Debian 12 armhf root the device's files are built against (scripts/setup-debian.sh makes it)")
 # CMake's compiler checks read this file again in projects of their own,
 # which see the environment but not this cache: a root given with -D is
 # handed on to them, or they would link against another root.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES LIGHTSENSOR_DEVICE_ROOT)
-# tools/debian-armhf-root.sh writes the root's package list last, once the
+# scripts/debian-armhf-root.sh writes the root's package list last, once the
 # root is whole.
 set(cxx_include ${LIGHTSENSOR_DEVICE_ROOT}/usr/include/c++/${LIGHTSENSOR_DEVICE_GCC_VERSION})
 if(NOT EXISTS ${LIGHTSENSOR_DEVICE_ROOT}.packages OR
    NOT EXISTS ${LIGHTSENSOR_DEVICE_ROOT}/usr/include/stdio.h OR NOT EXISTS ${cxx_include}/cstdio)
   message(FATAL_ERROR "No Debian 12 armhf root with libc6-dev and libstdc++-12-dev at "
-    "${LIGHTSENSOR_DEVICE_ROOT}: run tools/setup-debian.sh all (or set LIGHTSENSOR_DEVICE_ROOT)")
+    "${LIGHTSENSOR_DEVICE_ROOT}: run scripts/setup-debian.sh all (or set LIGHTSENSOR_DEVICE_ROOT)")
 endif()
 set(CMAKE_SYSROOT ${LIGHTSENSOR_DEVICE_ROOT})
 

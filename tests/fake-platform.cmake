@@ -18,6 +18,8 @@ set(LIGHTSENSOR_FAULT_TEST_SOURCES ${CMAKE_CURRENT_LIST_DIR}/fault_injection_tes
 add_library(fake_platform OBJECT
   ${CMAKE_CURRENT_LIST_DIR}/fake_platform.cpp ${CMAKE_CURRENT_LIST_DIR}/fake_glibc.cpp)
 target_include_directories(fake_platform PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+# Its table of calls is keyed by their enumeration (tools/common/keyed_table.h).
+target_include_directories(fake_platform PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../tools)
 lightsensor_apply_program_flags(fake_platform)
 # Built with the C library's default off_t and struct dirent, the ones the
 # library calls with, so that both these and the 64-bit entry points of the

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <utility>
 
+#include "common/keyed_table.h"
 #include "fake_platform.h"
 #include "real_glibc.h"
 
@@ -22,25 +23,42 @@ namespace {
 constexpr char kServedRoot[] = "/sys/";
 constexpr char kStreamName[] = "lightsensor-fake-stream";
 
+struct CallRow {
+  Call call;
+  const char* name;
+  bool library_makes;  // false: the host's call, never the library's
+};
+constexpr common::KeyedTable<Call, CallRow> kCalls = {{
+    {Call::kOpendir, "opendir", true},
+    {Call::kReaddir, "readdir", true},
+    {Call::kClosedir, "closedir", true},
+    {Call::kOpen, "open", true},
+    {Call::kRead, "read", true},
+    {Call::kLseek, "lseek", true},
+    {Call::kClose, "close", true},
+    {Call::kFopen, "fopen", true},
+    {Call::kFscanf, "fscanf", true},
+    {Call::kFclose, "fclose", true},
+    {Call::kSyslog, "syslog", true},
+    {Call::kOpenlog, "openlog", false},
+    {Call::kCloselog, "closelog", false},
+}};
+static_assert(common::in_key_order(kCalls, &CallRow::call));
+
 }  // namespace
 
 const char* call_name(Call call) {
-  switch (call) {
-    case Call::kOpendir: return "opendir";
-    case Call::kReaddir: return "readdir";
-    case Call::kClosedir: return "closedir";
-    case Call::kOpen: return "open";
-    case Call::kRead: return "read";
-    case Call::kLseek: return "lseek";
-    case Call::kClose: return "close";
-    case Call::kFopen: return "fopen";
-    case Call::kFscanf: return "fscanf";
-    case Call::kFclose: return "fclose";
-    case Call::kSyslog: return "syslog";
-    case Call::kOpenlog: return "openlog";
-    case Call::kCloselog: return "closelog";
+  return common::row_of(kCalls, call).name;
+}
+
+std::vector<Call> library_calls() {
+  std::vector<Call> calls;
+  for (const CallRow& row : kCalls) {
+    if (row.library_makes) {
+      calls.push_back(row.call);
+    }
   }
-  return "?";
+  return calls;
 }
 
 Sample text(std::string value) {

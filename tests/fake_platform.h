@@ -25,6 +25,8 @@
 namespace fake {
 
 // The calls the fake serves, for counting, ordering and fault injection.
+// Each has a row in fake_platform.cpp (common/keyed_table.h): its name, and
+// whether the library makes it.
 enum class Call {
   kOpendir,
   kReaddir,
@@ -39,8 +41,13 @@ enum class Call {
   kSyslog,
   kOpenlog,
   kCloselog,
+  count,
 };
 const char* call_name(Call call);
+
+// The calls the library makes, in the enumeration's order: all but the
+// host's own (openlog and closelog), which the library must never make.
+std::vector<Call> library_calls();
 
 // One directory entry as readdir() reports it (type is a DT_* value).
 struct Entry {

@@ -24,11 +24,6 @@ namespace {
 
 using fake::Call;
 
-// The calls the library makes; openlog and closelog it must never make.
-constexpr Call kLibraryCalls[] = {Call::kOpendir, Call::kReaddir, Call::kClosedir, Call::kOpen,
-                                  Call::kRead,    Call::kLseek,   Call::kClose,    Call::kFopen,
-                                  Call::kFscanf,  Call::kFclose,  Call::kSyslog};
-
 // A driver built as a module, listed in the 32-bit kernel's order for this
 // device: the module link comes first.
 const std::string kSessionDevice = "2-0044";
@@ -222,7 +217,7 @@ class FaultInjection : public SensorTest, public ::testing::WithParamInterface<C
       EXPECT_EQ(fake.open_listings(), 0u);
       EXPECT_EQ(fake.open_streams(), 0u);
     }
-    for (const Call call : kLibraryCalls) {
+    for (const Call call : fake::library_calls()) {
       EXPECT_EQ(fake.count(call), expected.calls(call)) << "calls of " << fake::call_name(call);
     }
     ASSERT_EQ(fake.logs().size(), expected.logs().size());
@@ -265,7 +260,8 @@ TEST_P(FaultInjection, EveryCallOfThisKindFailedInTurnGivesTheContractOutcome) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllCalls, FaultInjection, ::testing::ValuesIn(kLibraryCalls),
+// Every call the library makes (fake::library_calls()).
+INSTANTIATE_TEST_SUITE_P(AllCalls, FaultInjection, ::testing::ValuesIn(fake::library_calls()),
                          [](const ::testing::TestParamInfo<Call>& case_info) {
                            return fake::call_name(case_info.param);
                          });

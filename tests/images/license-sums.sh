@@ -6,8 +6,8 @@
 # Usage: license-sums.sh SOURCE_DIR
 set -eu
 source_dir=$1
-recipe=$source_dir/cmake/yocto/meta-lightsensor/recipes-devices/liblightsensor/liblightsensor_1.0.0.bb
-hash_file=$source_dir/cmake/buildroot/package/liblightsensor/liblightsensor.hash
+recipe=$source_dir/image-builders/meta-lightsensor/recipes-devices/liblightsensor/liblightsensor_1.0.0.bb
+hash_file=$source_dir/image-builders/buildroot/package/liblightsensor/liblightsensor.hash
 
 fail() { echo "license-sums: $*" >&2; exit 1; }
 

@@ -22,8 +22,8 @@ set -eu
 how=$1 source_dir=$2 work=$3 bare=$4 triplet=$5
 shift 5
 here=$(cd "$(dirname "$0")" && pwd)
-recipe=$source_dir/cmake/yocto/meta-lightsensor/recipes-devices/liblightsensor/liblightsensor_1.0.0.bb
-br_tree=$source_dir/cmake/buildroot
+recipe=$source_dir/image-builders/meta-lightsensor/recipes-devices/liblightsensor/liblightsensor_1.0.0.bb
+br_tree=$source_dir/image-builders/buildroot
 br_mk=$br_tree/package/liblightsensor/liblightsensor.mk
 
 fail() { echo "replay ($how): $*" >&2; exit 1; }

@@ -8,14 +8,7 @@
 #include <string>
 #include <vector>
 
-// One datagram that arrived on the log socket.
-struct LogRecord {
-  int priority = -1;
-  std::string ident;
-  long pid = -1;  // -1: no "[pid]" in the record
-  std::string text;
-  std::string raw;
-};
+#include "syslog_server.h"
 
 struct Run {
   int status = -1;  // exit status, 128 + signal, or -1 when it could not run

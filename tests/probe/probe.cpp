@@ -11,8 +11,9 @@
 //   bind=DEVICE   binds DEVICE to the driver      prints "bind ok" or the error
 //   led=TEXT      writes TEXT to the status LED     prints "led ok" or the error
 //   unbind=DEVICE unbinds DEVICE from the driver   prints "unbind ok" or the error
-//   soak=N        N readings; what the process holds must not change
-//                 prints "soak ok" or what changed
+//   soak=N        N readings; each must give the first one's value and what
+//                 the process holds must not change
+//                 prints "soak ok" or what differed
 //   fds           the descriptors held beyond stdin, stdout, stderr and the
 //                 log socket: prints "fds" and " <fd>:<target>" for each
 // Files, one open at a time, for how sysfs serves them:

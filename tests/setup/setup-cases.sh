@@ -7,7 +7,7 @@
 #
 #   setup-cases.sh CASE    runs the function case_CASE
 #
-# Environment: TOOLS (the project's tools/ directory), CI.
+# Environment: SCRIPTS (the project's scripts/ directory), CI.
 # Every case needs root (it makes users and files of other owners); without
 # it a case is skipped (77), except under CI=true, where that is a failure.
 set -eu
@@ -54,10 +54,10 @@ case_setup_through_sudo_leaves_the_users_cache_theirs() {
   trap 'exit 1' HUP INT PIPE TERM
   echo "$user ALL=(root) NOPASSWD: ALL" >"$sudoers"
   chmod 440 "$sudoers"
-  mkdir "$home" "$work/tools"
+  mkdir "$home" "$work/scripts"
   chown "$user:$user" "$home"
-  find "$TOOLS" -maxdepth 1 -name '*.sh' -exec cp -t "$work/tools" {} +
-  chmod -R a+rX "$work/tools"
+  find "$SCRIPTS" -maxdepth 1 -name '*.sh' -exec cp -t "$work/scripts" {} +
+  chmod -R a+rX "$work/scripts"
   as_user="setpriv --reuid=$user --regid=$user --init-groups env -i HOME=$home PATH=$PATH
     LIGHTSENSOR_DEBIAN_MIRROR=$nowhere LIGHTSENSOR_DEBIAN_SECURITY_MIRROR=$nowhere"
 
@@ -71,7 +71,7 @@ case_setup_through_sudo_leaves_the_users_cache_theirs() {
       mkdir -p "$roots"
     fi
     # shellcheck disable=SC2086 # the command's words
-    run $as_user sh "$work/tools/setup-debian.sh" all
+    run $as_user sh "$work/scripts/setup-debian.sh" all
     [ "$status" -ne 0 ] || fail "setup made a root from an archive that answers nothing"
     grep -q 'debootstrap failed' "$work/err" ||
       fail "setup ($home_was home) failed before debootstrap"
@@ -84,7 +84,7 @@ case_setup_through_sudo_leaves_the_users_cache_theirs() {
 
   # The next step of the tests, as that user, makes its cache beside it.
   # shellcheck disable=SC2086
-  run $as_user sh "$work/tools/fetch-armmp-kernel.sh"
+  run $as_user sh "$work/scripts/fetch-armmp-kernel.sh"
   grep -q "Failed to fetch $nowhere/" "$work/err" || fail "the kernel fetch stopped before apt"
   kernels=$home/.cache/liblightsensor/kernels
   [ "$(owner "$kernels")" = "$user" ] || fail "$kernels belongs to $(owner "$kernels")"
@@ -114,8 +114,8 @@ case_caches_refuse_links_and_directories_of_other_users() {
       open) chmod 777 "$cache" ;;
     esac
     case $maker in
-      kernel) run env LIGHTSENSOR_KERNEL_CACHE="$cache" sh "$TOOLS/fetch-armmp-kernel.sh" ;;
-      root) run sh "$TOOLS/debian-armhf-root.sh" "$cache" bookworm ;;
+      kernel) run env LIGHTSENSOR_KERNEL_CACHE="$cache" sh "$SCRIPTS/fetch-armmp-kernel.sh" ;;
+      root) run sh "$SCRIPTS/debian-armhf-root.sh" "$cache" bookworm ;;
     esac
     expected=$(realpath -s -- "$cache/$refused")
     what="$maker with $link planted (others: $foreign)"
@@ -164,7 +164,7 @@ EOF
   done
   printf '# suite bookworm, minbase, extra packages: none\nlibc6 2.36-9\n' >"$root.packages"
 
-  run sh "$TOOLS/debian-armhf-root.sh" "$cache" bookworm
+  run sh "$SCRIPTS/debian-armhf-root.sh" "$cache" bookworm
   [ "$status" -eq 0 ] || fail "the cached root was not taken"
   left=$(find "$root" -type l -lname '/*')
   [ -z "$left" ] || fail "absolute links left: $left"

@@ -7,10 +7,12 @@
 // the explanation says what the second look's finding is then worth.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
 
+#include "common/keyed_table.h"
 #include "device.h"
 #include "diagnosis.h"
 
@@ -71,80 +73,93 @@ SecondLook listed_device() {
   return found;
 }
 
-// A second look that found `what`, staged as take_second_look() records it.
-SecondLook look_that_found(Finding what) {
-  SecondLook found = listed_device();
-  switch (what) {
-    case Finding::no_driver_dir:
-    case Finding::driver_dir_unlistable:
-      found = SecondLook{};
-      found.driver_dir = kDriverDir;
-      found.driver_dir_error = what == Finding::no_driver_dir ? ENOENT : EACCES;
-      break;
-    case Finding::no_device_link:
-      found.device_link.clear();
-      found.data_raw_path.clear();
-      found.data_raw_opens = false;
-      break;
-    case Finding::name_too_long:
-      found.device_link = kLongLink;
-      found.data_raw_path = device::data_raw(kLongLink);
-      found.path_fits = false;
-      found.data_raw_opens = false;
-      break;
-    case Finding::no_data_raw:
-      found.data_raw_opens = false;
-      found.data_raw_error = ENOENT;
-      break;
-    case Finding::read_fails:
-      found.samples = {failed_read()};
-      found.ended = LookEnd::first_unusable;
-      break;
-    case Finding::full_scale_rejected: {
-      Sample rejected = read_as(65535);
-      rejected.value = -1;
-      found.samples = {rejected};
-      found.ended = LookEnd::first_unusable;
-      found.led_brightness = 255;
-      break;
-    }
-    case Finding::reads_minus_one:
-      found.samples = {read_as(-1)};
-      found.ended = LookEnd::first_unusable;
-      break;
-    case Finding::driver_dir_is_file:
-      found = SecondLook{};
-      found.driver_dir = kDriverDir;
-      found.driver_dir_error = ENOTDIR;
-      found.driver_dir_is_file = true;
-      found.samples = {read_as(400), read_as(400)};
-      found.ended = LookEnd::settled;
-      found.result = 400;
-      break;
-    case Finding::reads_negative:
-      found.samples.assign(20, read_as(-5));
-      found.ended = LookEnd::no_stable_pair;
-      break;
-    case Finding::no_stable_pair:
-      for (int i = 0; i < 20; ++i) {
-        found.samples.push_back(read_as(i % 2 == 0 ? 300 : 600));
-      }
-      found.ended = LookEnd::no_stable_pair;
-      break;
-    case Finding::settles:
-      found.samples = {read_as(400), read_as(400)};
-      found.ended = LookEnd::settled;
-      found.result = 400;
-      break;
-  }
-  return found;
+// A second look that found `what`, staged as take_second_look() records it:
+// one row for each finding (common/keyed_table.h), so that every finding is
+// staged.
+struct Staging {
+  Finding what;
+  void (*stage)(SecondLook& found);  // found: listed_device() to begin with
+};
+
+void unlisted(SecondLook& found, int error) {
+  found = SecondLook{};
+  found.driver_dir = kDriverDir;
+  found.driver_dir_error = error;
 }
 
-const Finding kFindings[] = {
-    Finding::no_driver_dir,  Finding::driver_dir_is_file,  Finding::driver_dir_unlistable,
-    Finding::no_device_link, Finding::name_too_long,       Finding::no_data_raw,
-    Finding::read_fails,     Finding::full_scale_rejected, Finding::reads_minus_one,
-    Finding::reads_negative, Finding::no_stable_pair,      Finding::settles};
+constexpr common::KeyedTable<Finding, Staging> kStagings = {{
+    {Finding::no_driver_dir, [](SecondLook& found) { unlisted(found, ENOENT); }},
+    {Finding::driver_dir_is_file,
+     [](SecondLook& found) {
+       unlisted(found, ENOTDIR);
+       found.driver_dir_is_file = true;
+       found.samples = {read_as(400), read_as(400)};
+       found.ended = LookEnd::settled;
+       found.result = 400;
+     }},
+    {Finding::driver_dir_unlistable, [](SecondLook& found) { unlisted(found, EACCES); }},
+    {Finding::no_device_link,
+     [](SecondLook& found) {
+       found.device_link.clear();
+       found.data_raw_path.clear();
+       found.data_raw_opens = false;
+     }},
+    {Finding::name_too_long,
+     [](SecondLook& found) {
+       found.device_link = kLongLink;
+       found.data_raw_path = device::data_raw(kLongLink);
+       found.path_fits = false;
+       found.data_raw_opens = false;
+     }},
+    {Finding::no_data_raw,
+     [](SecondLook& found) {
+       found.data_raw_opens = false;
+       found.data_raw_error = ENOENT;
+     }},
+    {Finding::read_fails,
+     [](SecondLook& found) {
+       found.samples = {failed_read()};
+       found.ended = LookEnd::first_unusable;
+     }},
+    {Finding::full_scale_rejected,
+     [](SecondLook& found) {
+       Sample rejected = read_as(65535);
+       rejected.value = -1;
+       found.samples = {rejected};
+       found.ended = LookEnd::first_unusable;
+       found.led_brightness = 255;
+     }},
+    {Finding::reads_minus_one,
+     [](SecondLook& found) {
+       found.samples = {read_as(-1)};
+       found.ended = LookEnd::first_unusable;
+     }},
+    {Finding::reads_negative,
+     [](SecondLook& found) {
+       found.samples.assign(20, read_as(-5));
+       found.ended = LookEnd::no_stable_pair;
+     }},
+    {Finding::no_stable_pair,
+     [](SecondLook& found) {
+       for (int i = 0; i < 20; ++i) {
+         found.samples.push_back(read_as(i % 2 == 0 ? 300 : 600));
+       }
+       found.ended = LookEnd::no_stable_pair;
+     }},
+    {Finding::settles,
+     [](SecondLook& found) {
+       found.samples = {read_as(400), read_as(400)};
+       found.ended = LookEnd::settled;
+       found.result = 400;
+     }},
+}};
+static_assert(common::in_key_order(kStagings, &Staging::what));
+
+SecondLook look_that_found(Finding what) {
+  SecondLook found = listed_device();
+  common::row_of(kStagings, what).stage(found);
+  return found;
+}
 
 struct Evidence {
   const char* name;
@@ -191,6 +206,17 @@ std::vector<Evidence> every_kind_of_evidence() {
   };
 }
 
+// The evidence above holds each kind of failure the library's evidence
+// can show.
+TEST(ToolDiagnosis, EvidenceOfEveryKindIsStaged) {
+  const std::vector<Evidence> evidence = every_kind_of_evidence();
+  for (const FailureSeen seen : common::all_keys<FailureSeen>()) {
+    EXPECT_TRUE(std::any_of(evidence.begin(), evidence.end(),
+                            [seen](const Evidence& each) { return each.seen == seen; }))
+        << "no evidence of failure kind " << tool::failure_seen_name(seen);
+  }
+}
+
 bool begins_with_one_of(const std::string& text, const std::vector<std::string>& heads) {
   for (const std::string& head : heads) {
     if (text.rfind(head, 0) == 0) {
@@ -203,7 +229,7 @@ bool begins_with_one_of(const std::string& text, const std::vector<std::string>&
 TEST(ToolDiagnosis, NamesNoCauseTheLibrarysEvidenceContradicts) {
   for (const Evidence& evidence : every_kind_of_evidence()) {
     ASSERT_EQ(tool::failure_seen(evidence.library), evidence.seen) << evidence.name;
-    for (const Finding what : kFindings) {
+    for (const Finding what : common::all_keys<Finding>()) {
       const SecondLook found = look_that_found(what);
       ASSERT_EQ(tool::finding(found), what) << evidence.name;
       const Diagnosis diagnosis = tool::diagnose(evidence.library, found);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,58 @@ TEST(ToolOptions, AcceptedValuesReachWatch) {
   for (const Accepted& accepted : accepted_lines()) {
     SCOPED_TRACE(joined(accepted.args));
     expect_watch(accepted);
+  }
+}
+
+// The entry --help gives the option: the line naming it at the start of
+// a line of options, and the lines indented under it; empty without one.
+std::string help_entry_of(const tool::Option& option) {
+  std::istringstream help(tool::help_text());
+  const std::string name = option.name;
+  std::string entry;
+  std::string line;
+  while (std::getline(help, line)) {
+    const bool heads_an_option = line.rfind("  -", 0) == 0;
+    if (!entry.empty() && (heads_an_option || line.rfind("   ", 0) != 0)) {
+      break;
+    }
+    const size_t at = line.find(name);
+    const bool names_it = at != std::string::npos &&
+                          (at + name.size() == line.size() || line[at + name.size()] == ' ');
+    if (!entry.empty() || (heads_an_option && names_it)) {
+      entry += line + "\n";
+    }
+  }
+  return entry;
+}
+
+// What a number may be is stated once, in its row: --help states those
+// bounds in the option's own entry, and the parser takes both and no more,
+// into the field of that row.
+TEST(ToolOptions, EachOptionHasAHelpEntryAndANumberItsStatedBounds) {
+  for (const tool::Option& option : tool::option_table()) {
+    SCOPED_TRACE(option.name);
+    const std::string entry = help_entry_of(option);
+    EXPECT_NE(entry, "");
+    if (option.value == nullptr) {
+      continue;
+    }
+    const std::string low = std::to_string(option.low);
+    const std::string high = std::to_string(option.high);
+    EXPECT_NE(entry.find(low + " to " + high), std::string::npos) << entry;
+    for (const std::string& bound : {low, high}) {
+      const tool::Invocation invocation =
+          tool::parse_arguments({option.command, std::string(option.name) + "=" + bound});
+      EXPECT_EQ(std::to_string(invocation.watch.*option.field), bound);
+    }
+    std::vector<std::string> beyond = {std::to_string(option.high + 1)};
+    if (option.low > 0) {
+      beyond.push_back(std::to_string(option.low - 1));
+    }
+    for (const std::string& value : beyond) {
+      expect_refused({"from " + low + " to " + high + ", got '" + value + "'",
+                      {option.command, option.name, value}});
+    }
   }
 }
 

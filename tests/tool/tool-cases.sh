@@ -14,11 +14,9 @@
 set -eu
 set -f
 
-case_name=$1
 # shellcheck source=tests/cases-common.sh
 . "$(dirname "$0")/../cases-common.sh"
 
-driver_dir=/sys/bus/i2c/drivers/isl29033
 data_raw=$driver_dir/1-0044/data_raw
 time_re='[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}[+-][0-9]{4}'
 clock='[0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3}'
@@ -628,8 +626,8 @@ CASES
 
 # --help and -h print the same help on stdout, with nothing on stderr, and
 # succeed. What the help says is held to the manual page, not copied here:
-# packaging.manpage.lightsensor.1 finds every option, command, bound and exit
-# status of --help in lightsensor(1).
+# packaging.manpage.lightsensor.1 finds every option, command and exit status
+# of --help in lightsensor(1), each option's bounds in that option's entry.
 case_help_prints_on_stdout_only() {
   run "$tool" --help
   expect_status 0 "--help"
@@ -641,6 +639,5 @@ case_help_prints_on_stdout_only() {
   cmp -s "$work/out" "$work/help" || fail "-h does not print what --help prints"
 }
 
-[ "$case_name" = help_prints_on_stdout_only ] || require_simulator
-"case_$case_name"
-echo "PASS: $case_name"
+cases_without_simulator=help_prints_on_stdout_only
+run_case "$@"

@@ -4,18 +4,11 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "common/keyed_table.h"
+
 namespace sim {
 
 namespace {
-
-struct OrderName {
-  ListingOrder order;
-  const char* name;
-};
-constexpr OrderName kOrderNames[] = {{ListingOrder::kKernfs32, "kernfs32"},
-                                     {ListingOrder::kKernfs64, "kernfs64"},
-                                     {ListingOrder::kKernfsLegacy, "kernfs-legacy"},
-                                     {ListingOrder::kCreation, "creation"}};
 
 // include/linux/hash.h: the golden-ratio multipliers of hash_long().
 constexpr std::uint32_t kGoldenRatio32 = 0x61C88647;
@@ -39,10 +32,42 @@ Word partial_hash(const std::string& name) {
   return hash;
 }
 
+// The name hash of a 64-bit kernel since 4.17 and of a 32-bit one since
+// 4.8 (hash_long() over the partial hash), and the partial hash alone of the
+// kernels before.
+std::uint32_t hash64(const std::string& name) {
+  return static_cast<std::uint32_t>((partial_hash<std::uint64_t>(name) * kGoldenRatio64) >>
+                                    kWordBits);
+}
+
+std::uint32_t hash32(const std::string& name) {
+  return static_cast<std::uint32_t>(partial_hash<std::uint32_t>(name) * kGoldenRatio32);
+}
+
+std::uint32_t hash_legacy(const std::string& name) {
+  return partial_hash<std::uint32_t>(name);
+}
+
+// Each listing order: its name, and the hash its kernels give a name (the
+// creation order's kernels hashed alike, though they list in creation
+// order).
+struct OrderRow {
+  ListingOrder order;
+  const char* name;
+  std::uint32_t (*hash)(const std::string& name);
+};
+constexpr common::KeyedTable<ListingOrder, OrderRow> kOrders = {{
+    {ListingOrder::kKernfs32, "kernfs32", hash32},
+    {ListingOrder::kKernfs64, "kernfs64", hash64},
+    {ListingOrder::kKernfsLegacy, "kernfs-legacy", hash_legacy},
+    {ListingOrder::kCreation, "creation", hash_legacy},
+}};
+static_assert(common::in_key_order(kOrders, &OrderRow::order));
+
 }  // namespace
 
 bool parse_listing_order(const std::string& text, ListingOrder& order) {
-  for (const OrderName& known : kOrderNames) {
+  for (const OrderRow& known : kOrders) {
     if (text == known.name) {
       order = known.order;
       return true;
@@ -52,27 +77,12 @@ bool parse_listing_order(const std::string& text, ListingOrder& order) {
 }
 
 const char* listing_order_name(ListingOrder order) {
-  for (const OrderName& known : kOrderNames) {
-    if (order == known.order) {
-      return known.name;
-    }
-  }
-  return "?";
+  return common::row_of(kOrders, order).name;
 }
 
 std::uint32_t kernfs_name_hash(const std::string& name, ListingOrder order) {
-  std::uint32_t hash = 0;
-  switch (order) {
-    case ListingOrder::kKernfs64:
-      hash = static_cast<std::uint32_t>((partial_hash<std::uint64_t>(name) * kGoldenRatio64) >>
-                                        kWordBits);
-      break;
-    case ListingOrder::kKernfs32:
-      hash = static_cast<std::uint32_t>(partial_hash<std::uint32_t>(name) * kGoldenRatio32);
-      break;
-    case ListingOrder::kKernfsLegacy:
-    case ListingOrder::kCreation: hash = partial_hash<std::uint32_t>(name); break;
-  }
+  const OrderRow& row = common::row_of(kOrders, order);
+  std::uint32_t hash = row.hash(name);
   // Positions 0 and 1 belong to "." and "..", 2^31-1 ends the listing.
   hash &= kPositionMask;
   if (hash < kFirstEntryPosition) {

@@ -12,12 +12,14 @@
 
 namespace sim {
 
-// Which kernel's order a directory listing follows.
+// Which kernel's order a directory listing follows. Each has a row, its
+// name and its hash, in kernel_rules.cpp (common/keyed_table.h).
 enum class ListingOrder {
   kKernfs32,      // 32-bit kernels since 4.8: the device
   kKernfs64,      // 64-bit kernels since 4.17 (a 32-bit program sees it too)
   kKernfsLegacy,  // every kernel from 3.4 to 4.7
   kCreation,      // before 3.4: entries in the order they were made
+  count,
 };
 
 // "kernfs32" and the like; false for any other text.

@@ -26,6 +26,7 @@
 #include "common/exit_status.h"
 #include "device_facts.h"
 #include "namespace.h"
+#include "options.h"
 #include "output.h"
 #include "scenario.h"
 #include "sysfs_tree.h"
@@ -40,7 +41,6 @@ namespace {
 
 using namespace sim;
 
-constexpr char kProgram[] = "lightsensor-sim";
 constexpr char kSysfs[] = "/sys/";
 constexpr char kLogSocket[] = "/dev/log";
 constexpr char kStagingName[] = ".lightsensor-sim";
@@ -50,153 +50,20 @@ constexpr char kStagingName[] = ".lightsensor-sim";
 using common::kExitFailure;
 using common::kExitUnavailable;
 
-struct Options {
-  Scenario scenario;
-  std::string log_file;
-  bool trace = false;
-  bool check = false;
-  std::vector<char*> command;
-};
-
-void print_help() {
-  std::printf(
-      "Usage: %s [OPTION]... -- COMMAND [ARG]...\n"
-      "  or:  %s --check | --list-scenarios | --help | --version\n"
-      "Run COMMAND where a simulated %s light sensor, its driver directory\n"
-      "and the status:green LED exist in /sys, and show what it logs to /dev/log.\n"
-      "COMMAND runs in private mount and PID namespaces: it and everything it\n"
-      "starts end with the simulator, whatever ends it, and SIGHUP, SIGINT, SIGQUIT\n"
-      "and SIGTERM sent to the simulator are passed on to COMMAND.\n\n"
-      "Options taking a value accept --OPTION VALUE and --OPTION=VALUE; the others\n"
-      "take none. Numbers are decimal.\n\n"
-      "Light:\n"
-      "  --scenario NAME|FILE   a built-in scenario (see --list-scenarios) or a file\n"
-      "                         of settings, one per line: 'noise 1.5', 'no-link',\n"
-      "                         '# comment'; 'scenario FILE' in a file reads FILE\n"
-      "                         beside it (at most 8 deep, never in a loop)\n"
-      "  --value N              steady raw count, 0 to 65535 (default 400)\n"
-      "  --raw-count N          data_raw shows N, steady and without noise, whatever\n"
-      "                         the sensor's range: -2147483648 to 2147483647\n"
-      "  --noise PCT            each read off by up to PCT per cent (0 to 100, e.g. 1.5)\n"
-      "  --ramp FROM:TO:PCT     change by PCT per cent per read from FROM to TO\n"
-      "  --flicker LOW:HIGH     alternate between LOW and HIGH from read to read\n"
-      "  --led N                status LED brightness, 0 to 255 (default 0)\n"
-      "  --fail-rate PCT        reads of data_raw failing with EIO, per cent\n"
-      "  --fail-reads N[,N]...  these reads of data_raw fail (1 = the first)\n"
-      "  --seed N               seed for noise and failures (default 1)\n"
-      "Device tree:\n"
-      "  --no-driver            no driver directory\n"
-      "  --driver-file TEXT     a plain file holding TEXT in the driver directory's place\n"
-      "  --no-link              driver directory without a device link; writing the\n"
-      "                         device name to its 'bind' file links it later\n"
-      "  --no-data-raw          the linked device has no data_raw\n"
-      "  --device NAME          the device's name, and so its link's (default %s);\n"
-      "                         not bind, unbind, uevent or module, at most 255 bytes\n"
-      "  --modular              the driver is a loadable module: its directory also\n"
-      "                         links 'module' to /sys/module/%s\n"
-      "  --listing-order ORDER  how directories are listed: kernfs32 (the device's\n"
-      "                         32-bit kernel, default), kernfs64 (a 64-bit kernel),\n"
-      "                         kernfs-legacy (kernels 3.4 to 4.7) or creation\n"
-      "Simulator:\n"
-      "  --log FILE             write log messages here instead of stderr\n"
-      "  --trace                also show opens, reads and binds of the simulated files\n"
-      "  --check                only check that the simulator can run here (no COMMAND)\n"
-      "  --list-scenarios       list the built-in scenarios\n"
-      "  --help                 show this help\n"
-      "  --version              show the version\n\n"
-      "Exit status:\n"
-      "  COMMAND's own, or 128+N if a signal N ended it\n"
-      "  125  the simulator failed or was used wrongly (one line on stderr says why)\n"
-      "  126  COMMAND could not be run;  127  COMMAND was not found\n"
-      "   77  this machine cannot run the simulator (no namespaces or FUSE); it then\n"
-      "       prints one line starting '%s: cannot run here: ' and never starts\n"
-      "       COMMAND, so a 77 without that line is COMMAND's own\n",
-      kProgram, kProgram, lightsensor::kDriverName, lightsensor::kSensorDeviceName,
-      lightsensor::kDriverName, kProgram);
-}
-
 void list_scenarios() {
   for (const BuiltIn& built_in : built_in_scenarios()) {
     std::printf("%-12s %s\n", built_in.name, built_in.description);
   }
 }
 
-enum class Parsed { kRun, kDone };
-
-// Flags of the simulator itself; the settings of the scenario come after.
-bool is_flag(const std::string& name) {
-  return name == "help" || name == "version" || name == "list-scenarios" || name == "trace" ||
-         name == "check";
-}
-
-// NOLINTNEXTLINE(readability-function-cognitive-complexity): the grammar as one list of rules
-Parsed parse(int argc, char** argv, Options& options) {
-  int i = 1;
-  for (; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--") {
-      ++i;
-      break;
-    }
-    if (arg.rfind("--", 0) != 0) {
-      throw UsageError(arg[0] == '-'
-                           ? "unknown option " + quoted(arg)
-                           : "unexpected " + quoted(arg) + ": put '--' before the command");
-    }
-    std::string name = arg.substr(2);
-    std::string value;
-    const size_t equals = name.find('=');
-    const bool inline_value = equals != std::string::npos;
-    if (inline_value) {
-      value = name.substr(equals + 1);
-      name.erase(equals);
-    }
-    const bool takes_value = name == "log" || setting_takes_value(name);
-    if (!takes_value && !is_flag(name) && !is_setting(name)) {
-      throw UsageError("unknown option " + quoted("--" + name));
-    }
-    if (!takes_value && inline_value) {
-      throw UsageError("--" + name + " takes no value");
-    }
-    if (takes_value && !inline_value) {
-      if (i + 1 >= argc) {
-        throw UsageError("--" + name + " needs a value");
-      }
-      value = argv[++i];
-    }
-    if (name == "help") {
-      print_help();
-      return Parsed::kDone;
-    }
-    if (name == "version") {
-      std::printf("%s %s\n", kProgram, LIGHTSENSOR_VERSION);
-      return Parsed::kDone;
-    }
-    if (name == "list-scenarios") {
-      list_scenarios();
-      return Parsed::kDone;
-    }
-    if (name == "trace" || name == "check") {
-      (name == "trace" ? options.trace : options.check) = true;
-    } else if (name == "log") {
-      if (value.empty()) {
-        throw UsageError("--log: expected a file name");
-      }
-      options.log_file = value;
-    } else {
-      apply_setting(options.scenario, name, value);
-    }
+// What --help, --version and --list-scenarios print.
+void print_asked(Options::Action action) {
+  switch (action) {
+    case Options::Action::kHelp: std::fputs(help_text().c_str(), stdout); break;
+    case Options::Action::kVersion: std::printf("%s %s\n", kProgram, LIGHTSENSOR_VERSION); break;
+    case Options::Action::kListScenarios: list_scenarios(); break;
+    case Options::Action::kRun: break;
   }
-  options.command.assign(argv + i, argv + argc);
-  if (options.check && !options.command.empty()) {
-    throw UsageError("--check runs no command: drop the command or --check");
-  }
-  if (options.command.empty() && !options.check) {
-    throw UsageError("no command given: " + std::string(kProgram) +
-                     " [OPTION]... -- COMMAND [ARG]...");
-  }
-  options.command.push_back(nullptr);
-  return Parsed::kRun;
 }
 
 // Every refusal is one line on stderr, its untrusted bytes made visible.
@@ -361,8 +228,9 @@ int main(int argc, char** argv) {
   open_closed_standard_descriptors();
   remember_caller_signals();
   try {
-    Options options;
-    if (parse(argc, argv, options) == Parsed::kDone) {
+    Options options = parse_arguments(argc, argv);
+    if (options.action != Options::Action::kRun) {
+      print_asked(options.action);
       check_stdout();
       return 0;
     }

@@ -9,14 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "common/message.h"
 #include "device_facts.h"
 #include "kernel_rules.h"
 
 namespace sim {
-
-// A bad option, value or scenario file line.
-using common::UsageError;
 
 // kDriverCount: data_raw shows one count, as the driver prints it, however
 // far outside the sensor's 0 to 65535 (a driver or chip gone wrong); no
@@ -52,18 +48,7 @@ struct Scenario {
   std::uint32_t seed = 1;
 };
 
-// Applies one setting, as given on the command line without its leading
-// dashes ("noise", "1.5") or as a line of a scenario file ("noise 1.5").
-// A "scenario" setting applies a built-in scenario or a file in place; a
-// file named in a file is found beside it, and files may nest 8 deep but
-// never include one another in a loop.
-void apply_setting(Scenario& scenario, const std::string& name, const std::string& value);
-
-// Whether `name` is a setting, and whether it takes a value.
-bool is_setting(const std::string& name);
-bool setting_takes_value(const std::string& name);
-
-// Named scenarios with their one-line descriptions, for --help.
+// Named scenarios with their one-line descriptions, for --list-scenarios.
 struct BuiltIn {
   const char* name;
   const char* description;

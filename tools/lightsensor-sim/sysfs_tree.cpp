@@ -282,7 +282,12 @@ void SysfsTree::fill_stat(fuse_ino_t ino, struct stat& attributes) const {
     case Kind::kDir: attributes.st_nlink = 2; return;
     case Kind::kDeviceLink:
     case Kind::kLink: attributes.st_size = static_cast<off_t>(link_target(ino).size()); return;
-    default: attributes.st_size = kAttributeSize; return;
+    case Kind::kDataRaw:
+    case Kind::kText:
+    case Kind::kBind:
+    case Kind::kUnbind:
+    case Kind::kUevent:
+    case Kind::kBrightness: attributes.st_size = kAttributeSize; return;
   }
 }
 
@@ -304,8 +309,15 @@ bool SysfsTree::produce(Kind kind, std::string& text) {
             " of data_raw: " + std::to_string(light_.count()));
       return true;
     case Kind::kBrightness: text = std::to_string(scenario_.led_brightness) + "\n"; return true;
-    default: return true;  // fixed texts are in place already
+    case Kind::kDir:
+    case Kind::kDeviceLink:
+    case Kind::kLink:
+    case Kind::kText:
+    case Kind::kBind:
+    case Kind::kUnbind:
+    case Kind::kUevent: return true;  // fixed texts are in place already
   }
+  return true;
 }
 
 // The LED core takes an unsigned decimal number and sets at most the
@@ -352,8 +364,13 @@ int SysfsTree::consume(Kind kind, const std::string& text) {
       return 0;
     case Kind::kBrightness: return set_brightness(text);
     case Kind::kUevent: return 0;
-    default: return EACCES;
+    case Kind::kDir:
+    case Kind::kDeviceLink:
+    case Kind::kLink:
+    case Kind::kDataRaw:
+    case Kind::kText: return EACCES;
   }
+  return EACCES;
 }
 
 void SysfsTree::lookup(fuse_req_t request, fuse_ino_t parent, const char* name) {

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 
 #include "namespace.h"
 
@@ -23,10 +24,12 @@ const char* const kFacilities[] = {"kern",   "user",     "mail",    "daemon", "a
                                    "lpr",    "news",     "uucp",    "cron",   "authpriv", "ftp",
                                    "ntp",    "security", "console", "clock",  "local0",   "local1",
                                    "local2", "local3",   "local4",  "local5", "local6",   "local7"};
-const char* const kSeverities[] = {"emerg",   "alert",  "crit", "err",
-                                   "warning", "notice", "info", "debug"};
 constexpr int kSeverityBits = 3;
 constexpr int kSeverityMask = 7;
+// A name for each severity, LOG_EMERG (0) to LOG_DEBUG (7).
+const char* const kSeverities[] = {"emerg",   "alert",  "crit", "err",
+                                   "warning", "notice", "info", "debug"};
+static_assert(std::size(kSeverities) == kSeverityMask + 1, "one name for each severity");
 
 bool looks_like_timestamp(const std::string& text, size_t at) {
   return text.size() >= at + kTimestampLength &&

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <iterator>
 
+#include "common/keyed_table.h"
 #include "common/message.h"
 #include "device_facts.h"
 
@@ -61,49 +61,23 @@ const Sample& ending_sample(const SecondLook& found) {
   return last;
 }
 
-// The path the library logs a failed open of, where the second look's
-// finding is what made it fail: the driver directory, opened in place of a
-// sensor it cannot list; the part of a too long data_raw path that fits its
-// buffer; or data_raw itself.
-std::string failed_open_path(Finding what, const SecondLook& found) {
-  switch (what) {
-    case Finding::no_driver_dir:
-    case Finding::driver_dir_unlistable: return found.driver_dir;
-    case Finding::name_too_long: return found.data_raw_path.substr(0, kPathBufferSize - 1);
-    case Finding::no_data_raw: return found.data_raw_path;
-    default: return "";
+// Whether the tool's own reading ended on an unusable sample, the first or
+// two in a row.
+bool ended_unusable(const SecondLook& found) {
+  switch (found.ended) {
+    case LookEnd::first_unusable:
+    case LookEnd::two_unusable: return true;
+    case LookEnd::not_taken:
+    case LookEnd::settled:
+    case LookEnd::no_stable_pair: return false;
   }
+  return false;
 }
 
 // Whether the library held the driver directory's path open as a file: it
 // read that path in place of data_raw.
 bool read_the_driver_path(const LibraryReading& library, const SecondLook& found) {
   return library.holds == LibraryReading::Holds::file && library.held_path == found.driver_dir;
-}
-
-// Whether the second look found what the library's evidence shows; for a
-// failed open, of the very path the library logged; for a file in place of
-// the driver directory, that the library held that file.
-bool agrees(FailureSeen seen, const LibraryReading& library, Finding what,
-            const SecondLook& found) {
-  if (what == Finding::driver_dir_is_file) {
-    return read_the_driver_path(library, found);
-  }
-  switch (seen) {
-    case FailureSeen::open_failed: {
-      const std::string path = failed_open_path(what, found);
-      return !path.empty() && path == logged_open_failure(library);
-    }
-    case FailureSeen::no_device_link:
-      return what == Finding::driver_dir_unlistable || what == Finding::no_device_link;
-    case FailureSeen::unusable_samples:
-      return what == Finding::read_fails || what == Finding::full_scale_rejected ||
-             what == Finding::reads_minus_one;
-    case FailureSeen::did_not_settle:
-      return what == Finding::no_stable_pair || what == Finding::reads_negative;
-    case FailureSeen::unknown: return false;
-  }
-  return false;
 }
 
 std::string led_state(const SecondLook& found) {
@@ -132,7 +106,7 @@ struct FailureRow {
   std::string (*meaning)();
 };
 
-constexpr FailureRow kFailureRows[] = {
+constexpr common::KeyedTable<FailureSeen, FailureRow> kFailureRows = {{
     {FailureSeen::unknown, "unknown",
      [](const LibraryReading&) -> std::string { return "the reading failed"; },
      []() -> std::string {
@@ -167,23 +141,36 @@ constexpr FailureRow kFailureRows[] = {
        return "the samples did not settle (the library logged so)";
      },
      []() -> std::string { return "That means " + unsettled() + "."; }},
-};
+}};
+static_assert(common::in_key_order(kFailureRows, &FailureRow::seen));
 
-// What the second look found: the name the JSON report gives it, the
-// problem line naming it as the cause, the same where it is only what the
-// second look found (null: "found that" and the cause), and what it means
-// for the host where it is the cause, following from what the library was
-// seen to do.
+// What the second look found: the name the JSON report gives it; whether it
+// is what stops a reading, asked only when nothing before it in the table
+// does; how the library's own evidence shows it where it ended the reading,
+// by a failed open of the path it names (null: never by one), by holding
+// open the file it names (null: not by that) or else as shown_as (unknown:
+// not otherwise); the problem line naming it as the
+// cause, the same where it is only what the second look found (null:
+// "found that" and the cause), and what it means for the host where it is
+// the cause, following from what the library was seen to do.
 struct FindingRow {
   Finding what;
   const char* name;
+  bool (*stops)(const SecondLook& found);
+  std::string (*failed_open)(const SecondLook& found);
+  std::string (*held)(const SecondLook& found);
+  FailureSeen shown_as;
   std::string (*cause)(const SecondLook& found);
   std::string (*as_found)(const SecondLook& found);
   std::string (*meaning)(FailureSeen seen, const SecondLook& found);
 };
 
-constexpr FindingRow kFindingRows[] = {
+constexpr common::KeyedTable<Finding, FindingRow> kFindingRows = {{
     {Finding::no_driver_dir, "no_driver_dir",
+     [](const SecondLook& found) {
+       return !found.driver_dir_listed && found.driver_dir_error == ENOENT;
+     },
+     [](const SecondLook& found) { return found.driver_dir; }, nullptr, FailureSeen::unknown,
      [](const SecondLook& found) {
        return "the driver directory " + found.driver_dir + " does not exist";
      },
@@ -194,6 +181,9 @@ constexpr FindingRow kFindingRows[] = {
               " bus), so there is nothing to open: " + retried(logs_failed_open(found.driver_dir));
      }},
     {Finding::driver_dir_is_file, "driver_dir_is_file",
+     [](const SecondLook& found) { return found.driver_dir_is_file; }, nullptr,
+     // The library reads that file in place of a sensor, and holds it.
+     [](const SecondLook& found) { return found.driver_dir; }, FailureSeen::unknown,
      [](const SecondLook& found) {
        return "the driver directory " + found.driver_dir + " is a file, not a directory";
      },
@@ -205,6 +195,10 @@ constexpr FindingRow kFindingRows[] = {
               "file.";
      }},
     {Finding::driver_dir_unlistable, "driver_dir_unlistable",
+     [](const SecondLook& found) { return !found.driver_dir_listed; },
+     // The directory itself is opened in place of a sensor: that open fails
+     // too, or the library holds it.
+     [](const SecondLook& found) { return found.driver_dir; }, nullptr, FailureSeen::no_device_link,
      [](const SecondLook& found) {
        return "the driver directory cannot be listed (" + error_text(found.driver_dir_error) + ")";
      },
@@ -220,6 +214,8 @@ constexpr FindingRow kFindingRows[] = {
               "the reading after that lists the directory again.";
      }},
     {Finding::no_device_link, "no_device_link",
+     [](const SecondLook& found) { return found.device_link.empty(); }, nullptr, nullptr,
+     FailureSeen::no_device_link,
      [](const SecondLook&) {
        return "no device is bound to the " + std::string(kDriverName) + " driver";
      },
@@ -230,6 +226,10 @@ constexpr FindingRow kFindingRows[] = {
               "after it.";
      }},
     {Finding::name_too_long, "name_too_long",
+     [](const SecondLook& found) { return !found.path_fits; },
+     // The part of the path that fits the library's buffer.
+     [](const SecondLook& found) { return found.data_raw_path.substr(0, kPathBufferSize - 1); },
+     nullptr, FailureSeen::unknown,
      [](const SecondLook& found) {
        return "the device link name '" + found.device_link + "' is too long for the library (" +
               std::to_string(found.device_link.size()) + " characters, at most " +
@@ -241,6 +241,8 @@ constexpr FindingRow kFindingRows[] = {
               retried("logs a failed open of the part of the path that fits");
      }},
     {Finding::no_data_raw, "no_data_raw",
+     [](const SecondLook& found) { return !found.data_raw_opens; },
+     [](const SecondLook& found) { return found.data_raw_path; }, nullptr, FailureSeen::unknown,
      [](const SecondLook& found) {
        return "cannot open " + found.data_raw_path + " (" + error_text(found.data_raw_error) + ")";
      },
@@ -254,6 +256,8 @@ constexpr FindingRow kFindingRows[] = {
               retried(logs_failed_open(found.data_raw_path));
      }},
     {Finding::read_fails, "read_fails",
+     [](const SecondLook& found) { return ended_unusable(found) && !ending_sample(found).read; },
+     nullptr, nullptr, FailureSeen::unusable_samples,
      [](const SecondLook& found) {
        return "reading " + found.data_raw_path + " fails (" +
               error_text(ending_sample(found).error) + ")";
@@ -266,6 +270,10 @@ constexpr FindingRow kFindingRows[] = {
      }},
     {Finding::full_scale_rejected, "full_scale_rejected",
      [](const SecondLook& found) {
+       return ended_unusable(found) && ending_sample(found).rejected_full_scale();
+     },
+     nullptr, nullptr, FailureSeen::unusable_samples,
+     [](const SecondLook& found) {
        return "the sensor is at full scale and the status LED " + led_state(found);
      },
      nullptr,
@@ -275,12 +283,17 @@ constexpr FindingRow kFindingRows[] = {
               std::to_string(kLedRejectBrightness) +
               ", so every reading returns -1 while the light saturates the sensor.";
      }},
-    {Finding::reads_minus_one, "reads_minus_one",
+    {Finding::reads_minus_one, "reads_minus_one", ended_unusable, nullptr, nullptr,
+     FailureSeen::unusable_samples,
      [](const SecondLook& found) { return found.data_raw_path + " reads as -1"; }, nullptr,
      [](FailureSeen, const SecondLook&) -> std::string {
        return "The library cannot tell that text from a failed read.";
      }},
     {Finding::reads_negative, "reads_negative",
+     [](const SecondLook& found) {
+       return found.ended == LookEnd::no_stable_pair && found.samples.back().value < kNoSample;
+     },
+     nullptr, nullptr, FailureSeen::did_not_settle,
      [](const SecondLook& found) {
        return found.data_raw_path + " reads as " + std::to_string(found.samples.back().parsed) +
               ", a negative count";
@@ -293,13 +306,17 @@ constexpr FindingRow kFindingRows[] = {
               "\" and returns -1.";
      }},
     {Finding::no_stable_pair, "no_stable_pair",
+     [](const SecondLook& found) { return found.ended == LookEnd::no_stable_pair; }, nullptr,
+     nullptr, FailureSeen::did_not_settle,
      [](const SecondLook&) -> std::string { return "the samples did not settle"; }, nullptr,
      [](FailureSeen, const SecondLook&) {
        return "The light flickers or changes faster than a reading can settle: " + unsettled() +
               ".";
      }},
     // Never a cause: what ended the reading had passed.
-    {Finding::settles, "settles", nullptr,
+    {Finding::settles, "settles",
+     [](const SecondLook& found) { return found.ended == LookEnd::settled; }, nullptr, nullptr,
+     FailureSeen::unknown, nullptr,
      [](const SecondLook&) -> std::string {
        return "found the sensor answering and settling, so the failure was transient";
      },
@@ -307,26 +324,29 @@ constexpr FindingRow kFindingRows[] = {
        return "By the time of the second look what ended the reading had passed; the next "
               "reading may well settle.";
      }},
-};
-
-// The row for a key; every key has one, and the first row stands in for
-// a value outside the enumeration.
-template <typename Row, typename Key>
-using KeyOf = Key Row::*;
-
-template <typename Row, typename Key, size_t count>
-const Row& row_of(const Row (&rows)[count], KeyOf<Row, Key> key, Key wanted) {
-  const Row* row = std::find_if(std::begin(rows), std::end(rows),
-                                [key, wanted](const Row& each) { return each.*key == wanted; });
-  return row != std::end(rows) ? *row : rows[0];
-}
+}};
+static_assert(common::in_key_order(kFindingRows, &FindingRow::what));
 
 const FailureRow& row_of(FailureSeen seen) {
-  return row_of(kFailureRows, &FailureRow::seen, seen);
+  return common::row_of(kFailureRows, seen);
 }
 
 const FindingRow& row_of(Finding what) {
-  return row_of(kFindingRows, &FindingRow::what, what);
+  return common::row_of(kFindingRows, what);
+}
+
+// Whether the second look found what the library's evidence shows; for a
+// failed open, of the very path the library logged; for a file the library
+// reads in place of a sensor, that it held that file.
+bool agrees(FailureSeen seen, const LibraryReading& library, const FindingRow& look,
+            const SecondLook& found) {
+  if (look.held != nullptr) {
+    return library.holds == LibraryReading::Holds::file && library.held_path == look.held(found);
+  }
+  if (seen == FailureSeen::open_failed) {
+    return look.failed_open != nullptr && look.failed_open(found) == logged_open_failure(library);
+  }
+  return seen != FailureSeen::unknown && seen == look.shown_as;
 }
 
 // What the explanation says of the two kinds of evidence: they agree on a
@@ -376,39 +396,19 @@ FailureSeen failure_seen(const LibraryReading& library) {
   switch (library.holds) {
     case LibraryReading::Holds::directory: return FailureSeen::no_device_link;
     case LibraryReading::Holds::file: return FailureSeen::unusable_samples;
-    default: return FailureSeen::unknown;
+    case LibraryReading::Holds::nothing:
+    case LibraryReading::Holds::unknown: return FailureSeen::unknown;
   }
+  return FailureSeen::unknown;
 }
 
 Finding finding(const SecondLook& found) {
-  if (found.driver_dir_is_file) {
-    return Finding::driver_dir_is_file;
+  for (const FindingRow& row : kFindingRows) {
+    if (row.stops(found)) {
+      return row.what;
+    }
   }
-  if (!found.driver_dir_listed) {
-    return found.driver_dir_error == ENOENT ? Finding::no_driver_dir
-                                            : Finding::driver_dir_unlistable;
-  }
-  if (found.device_link.empty()) {
-    return Finding::no_device_link;
-  }
-  if (!found.path_fits) {
-    return Finding::name_too_long;
-  }
-  if (!found.data_raw_opens) {
-    return Finding::no_data_raw;
-  }
-  switch (found.ended) {
-    case LookEnd::settled: return Finding::settles;
-    case LookEnd::no_stable_pair:
-      return found.samples.back().value < kNoSample ? Finding::reads_negative
-                                                    : Finding::no_stable_pair;
-    default: break;
-  }
-  const Sample& ended_on = ending_sample(found);
-  if (!ended_on.read) {
-    return Finding::read_fails;
-  }
-  return ended_on.rejected_full_scale() ? Finding::full_scale_rejected : Finding::reads_minus_one;
+  return Finding::settles;  // not reached: a look that ended otherwise settled
 }
 
 Diagnosis diagnose(const LibraryReading& library, const SecondLook& found) {
@@ -419,7 +419,7 @@ Diagnosis diagnose(const LibraryReading& library, const SecondLook& found) {
   const FailureSeen seen = failure_seen(library);
   const Finding what = finding(found);
   const FindingRow& look = row_of(what);
-  if (agrees(seen, library, what, found)) {
+  if (agrees(seen, library, look, found)) {
     return {look.cause(found), std::string(kAgreed) + " " + look.meaning(seen, found)};
   }
   const FailureRow& evidence = row_of(seen);

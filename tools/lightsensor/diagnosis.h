@@ -14,16 +14,21 @@
 
 namespace tool {
 
-// What ended the library's reading, as far as its own evidence tells.
+// What ended the library's reading, as far as its own evidence tells. Each
+// has a row in diagnosis.cpp's table of them (common/keyed_table.h).
 enum class FailureSeen {
   unknown,           // its log could not be caught
   open_failed,       // it logged "Failed to open '<path>"
   no_device_link,    // it logged nothing and held a directory: the fallback
   unusable_samples,  // it logged nothing and held data_raw: the first or two in a row unusable
   did_not_settle,    // it logged "Did not get a stable value from the light sensor"
+  count,
 };
 
-// What the second look found, the first thing of these that stops a reading.
+// What the second look found, the first thing of these that stops a
+// reading, in the order the library meets them. Each has a row in
+// diagnosis.cpp's table of them: how it is told, what the library's
+// evidence shows when it ends a reading, its texts.
 enum class Finding {
   no_driver_dir,
   driver_dir_is_file,  // a file where the driver directory belongs: the library reads it
@@ -37,6 +42,7 @@ enum class Finding {
   reads_negative,  // a negative count, which never settles
   no_stable_pair,
   settles,
+  count,
 };
 
 // The problem line, and the explanation: what the report's other lines do

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <iterator>
 
+#include "common/help.h"
 #include "common/message.h"
 #include "common/number.h"
+#include "device_facts.h"
 #include "status.h"
 #include "text.h"
 
@@ -15,31 +17,84 @@ namespace {
 
 constexpr size_t kQuotedBytes = 40;
 
-struct OptionSpec {
+constexpr size_t kHelpWidth = 24;  // --help's text starts two columns after this
+
+constexpr Option flag(const char* name, const char* alias, const char* command, const char* help,
+                      void (*set)(Invocation& invocation)) {
+  return {name, alias, command, help, set, nullptr, nullptr, 0, 0, nullptr, nullptr};
+}
+
+// An option of watch taking a whole number.
+constexpr Option number(const char* name, const char* value, const char* unit, long low, long high,
+                        long WatchOptions::*field, const char* unset) {
+  return {name, nullptr, "watch", "", nullptr, value, unit, low, high, field, unset};
+}
+
+// A command and what it does, for --help, where {full scale} stands for a
+// full-scale reading as the text output shows it; its options are those
+// of the table that belong to it.
+struct Command {
   const char* name;
-  bool takes_value;
-  const char* command;  // the one it belongs to; nullptr: any
+  const char* help;
 };
 
-const OptionSpec kOptions[] = {
-    {"--json", false, nullptr},    {"--help", false, nullptr}, {"--version", false, nullptr},
-    {"--interval", true, "watch"}, {"--count", true, "watch"},
+constexpr char kFullScaleMark[] = "{full scale}";
+
+constexpr Command kCommands[] = {
+    {"read",
+     "one settled raw reading on stdout, \"{full scale}\"\n"
+     "when the sensor is saturated"},
+    {"watch",
+     "a reading every MS milliseconds, N times or until\n"
+     "interrupted (SIGINT, SIGTERM), then a summary: readings,\n"
+     "failures, minimum, median, maximum; a live bar on a terminal"},
+    {"doctor",
+     "the library's reading with what it logged, then a second\n"
+     "look at the device (driver directory, device link, data_raw,\n"
+     "samples, status LED) and why a reading fails"},
 };
 
-const char* const kCommands[] = {"read", "watch", "doctor"};
+// "read, watch or doctor"
+std::string command_list() {
+  const size_t count = std::size(kCommands);
+  std::string list;
+  for (size_t i = 0; i < count; ++i) {
+    if (i > 0) {
+      list += i + 1 == count ? " or " : ", ";
+    }
+    list += kCommands[i].name;
+  }
+  return list;
+}
 
-const OptionSpec* find_option(const std::string& name) {
-  for (const OptionSpec& spec : kOptions) {
-    if (name == spec.name) {
-      return &spec;
+const Option* find_option(const std::string& name) {
+  for (const Option& option : option_table()) {
+    if (name == option.name) {
+      return &option;
     }
   }
   return nullptr;
 }
 
+// A flag by its other spelling ("-h"), which takes no "=VALUE".
+const Option* find_alias(const std::string& word) {
+  for (const Option& option : option_table()) {
+    if (option.alias != nullptr && word == option.alias) {
+      return &option;
+    }
+  }
+  return nullptr;
+}
+
+// Does what the flag does; false when that ends the command line.
+bool apply_flag(const Option& option, Invocation& invocation) {
+  option.set(invocation);
+  return invocation.action == Invocation::Action::run;
+}
+
 bool is_command(const std::string& word) {
   return std::any_of(std::begin(kCommands), std::end(kCommands),
-                     [&word](const char* command) { return word == command; });
+                     [&word](const Command& command) { return word == command.name; });
 }
 
 // A rejected argument as messages quote it: cut short, shown as the text
@@ -50,24 +105,15 @@ std::string quoted(const std::string& text) {
                                /*utf8=*/utf8_locale(), /*tells_length=*/false});
 }
 
-// Within [low, high], in the number grammar of both programs.
-long parse_number(const std::string& option, const std::string& text, const char* unit, long low,
-                  long high) {
+// Within the option's bounds, in the number grammar of both programs.
+long parse_number(const Option& option, const std::string& text) {
   common::Decimal value = 0;
-  if (!common::parse_decimal(text, low, high, value)) {
-    throw UsageError(option + " needs a whole number" + unit + " from " + std::to_string(low) +
-                     " to " + std::to_string(high) + ", got " + quoted(text));
+  if (!common::parse_decimal(text, option.low, option.high, value)) {
+    throw UsageError(std::string(option.name) + " needs a whole number" + option.unit + " from " +
+                     std::to_string(option.low) + " to " + std::to_string(option.high) + ", got " +
+                     quoted(text));
   }
   return static_cast<long>(value);  // within [low, high]
-}
-
-void apply_watch_option(const std::string& name, const std::string& value, WatchOptions& watch) {
-  if (name == "--interval") {
-    watch.interval_ms =
-        parse_number(name, value, " of milliseconds", kMinIntervalMs, kMaxIntervalMs);
-  } else {
-    watch.count = parse_number(name, value, "", 1, kMaxCount);
-  }
 }
 
 // A word that is no option: the command, given once.
@@ -79,50 +125,93 @@ void take_command(const std::string& word, Invocation& invocation) {
     throw UsageError("unexpected " + quoted(word) + " after '" + invocation.command + "'");
   }
   if (!is_command(word)) {
-    throw UsageError("unknown command " + quoted(word) + " (read, watch or doctor)");
+    throw UsageError("unknown command " + quoted(word) + " (" + command_list() + ")");
   }
   invocation.command = word;
 }
 
-// The option `name`, known and after the command it belongs to.
-const OptionSpec& option_in_place(const std::string& name, const std::string& command) {
-  const OptionSpec* spec = find_option(name);
-  if (spec == nullptr) {
+// The option spelled `name`, known and after the command it belongs to.
+const Option& option_in_place(const Option* option, const std::string& name,
+                              const std::string& command) {
+  if (option == nullptr) {
     throw UsageError("unknown option " + quoted(name));
   }
-  if (spec->command != nullptr && command != spec->command) {
-    throw UsageError(name + " is an option of '" + spec->command + "'" +
+  if (option->command != nullptr && command != option->command) {
+    throw UsageError(name + " is an option of '" + option->command + "'" +
                      (command.empty() ? ", so it goes after it: " + std::string(kProgram) + " " +
-                                            spec->command + " " + name + " ..."
+                                            option->command + " " + name + " ..."
                                       : ", not of '" + command + "'"));
   }
-  return *spec;
+  return *option;
 }
 
-// An option without a value; false when it ends the command line there
-// (--help, --version).
-bool apply_flag(const std::string& name, Invocation& invocation) {
-  if (name == "--help") {
-    invocation.action = Invocation::Action::help;
-    return false;
-  }
-  if (name == "--version") {
-    invocation.action = Invocation::Action::version;
-    return false;
-  }
-  invocation.json = true;
-  return true;
+// The option's name and value, as --help heads its entry.
+std::string head(const Option& option) {
+  std::string text = option.alias != nullptr ? std::string(option.alias) + ", " : "";
+  text += option.name;
+  return option.value != nullptr ? text + " " + option.value : text;
 }
+
+std::string description(const Option& option) {
+  std::string text = option.command != nullptr ? std::string(option.command) + ": " : "";
+  text += option.help;
+  if (option.value == nullptr) {
+    return text;
+  }
+  text += (*option.help == '\0' ? "" : ", ") + std::to_string(option.low) + " to " +
+          std::to_string(option.high) + ", ";
+  return text + (option.unset != nullptr
+                     ? std::string("default: ") + option.unset
+                     : "default " + std::to_string(WatchOptions().*option.field));
+}
+
+std::string help_of(const Command& command) {
+  std::string text = command.help;
+  const size_t mark = text.find(kFullScaleMark);
+  if (mark != std::string::npos) {
+    text.replace(mark, sizeof kFullScaleMark - 1, reading_text(lightsensor::kFullScale));
+  }
+  return text;
+}
+
+// A command with its options, as --help heads its entry.
+std::string head(const Command& command) {
+  std::string text = command.name;
+  for (const Option& option : option_table()) {
+    if (option.command != nullptr && command.name == std::string(option.command)) {
+      text += " [" + head(option) + "]";
+    }
+  }
+  return text;
+}
+
+constexpr Option kOptions[] = {
+    flag("--json", nullptr, nullptr, "JSON output (watch: one object per line)",
+         [](Invocation& invocation) { invocation.json = true; }),
+    number("--interval", "MS", " of milliseconds", kMinIntervalMs, kMaxIntervalMs,
+           &WatchOptions::interval_ms, nullptr),
+    number("--count", "N", "", 1, kMaxCount, &WatchOptions::count, "until interrupted"),
+    flag("--help", "-h", nullptr, "this help",
+         [](Invocation& invocation) { invocation.action = Invocation::Action::help; }),
+    flag("--version", nullptr, nullptr, "the version",
+         [](Invocation& invocation) { invocation.action = Invocation::Action::version; }),
+};
 
 }  // namespace
+
+common::Table<Option> option_table() {
+  return common::Table<Option>(kOptions);
+}
 
 Invocation parse_arguments(const std::vector<std::string>& args) {
   Invocation invocation;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (arg == "-h") {
-      invocation.action = Invocation::Action::help;
-      return invocation;
+    if (const Option* alias = find_alias(arg)) {
+      if (!apply_flag(option_in_place(alias, arg, invocation.command), invocation)) {
+        return invocation;
+      }
+      continue;
     }
     if (arg.rfind("--", 0) != 0) {
       take_command(arg, invocation);
@@ -131,12 +220,12 @@ Invocation parse_arguments(const std::vector<std::string>& args) {
     const size_t equals = arg.find('=');
     const bool inline_value = equals != std::string::npos;
     const std::string name = arg.substr(0, equals);
-    const OptionSpec& spec = option_in_place(name, invocation.command);
-    if (!spec.takes_value) {
+    const Option& option = option_in_place(find_option(name), name, invocation.command);
+    if (option.value == nullptr) {
       if (inline_value) {
         throw UsageError(name + " takes no value");
       }
-      if (!apply_flag(name, invocation)) {
+      if (!apply_flag(option, invocation)) {
         return invocation;
       }
       continue;
@@ -144,36 +233,30 @@ Invocation parse_arguments(const std::vector<std::string>& args) {
     if (!inline_value && i + 1 == args.size()) {
       throw UsageError(name + " needs a value");
     }
-    apply_watch_option(name, inline_value ? arg.substr(equals + 1) : args[++i], invocation.watch);
+    invocation.watch.*option.field =
+        parse_number(option, inline_value ? arg.substr(equals + 1) : args[++i]);
   }
   if (invocation.command.empty()) {
-    throw UsageError("no command given (read, watch or doctor)");
+    throw UsageError("no command given (" + command_list() + ")");
   }
   return invocation;
 }
 
 std::string help_text() {
-  return common::formatted(
+  std::string text = common::formatted(
       "Usage: %s [--json] COMMAND [OPTION]...\n"
       "Read the ambient light sensor through liblightsensor.\n"
       "\n"
-      "Commands:\n"
-      "  read                    one settled raw reading on stdout, \"65535 (full scale)\"\n"
-      "                          when the sensor is saturated\n"
-      "  watch [--interval MS] [--count N]\n"
-      "                          a reading every MS milliseconds, N times or until\n"
-      "                          interrupted (SIGINT, SIGTERM), then a summary: readings,\n"
-      "                          failures, minimum, median, maximum; a live bar on a terminal\n"
-      "  doctor                  the library's reading with what it logged, then a second\n"
-      "                          look at the device (driver directory, device link, data_raw,\n"
-      "                          samples, status LED) and why a reading fails\n"
-      "\n"
-      "Options:\n"
-      "  --json                  JSON output (watch: one object per line)\n"
-      "  --interval MS           watch: %ld to %ld, default %ld\n"
-      "  --count N               watch: 1 to %ld, default: until interrupted\n"
-      "  -h, --help              this help\n"
-      "  --version               the version\n"
+      "Commands:\n",
+      kProgram);
+  for (const Command& command : kCommands) {
+    text += common::help_entry(head(command), help_of(command), kHelpWidth);
+  }
+  text += "\nOptions:\n";
+  for (const Option& option : option_table()) {
+    text += common::help_entry(head(option), description(option), kHelpWidth);
+  }
+  const std::string after_options = common::formatted(
       "An option's value follows it as the next argument or after '=' (--count=3),\n"
       "as decimal digits only.\n"
       "\n"
@@ -185,8 +268,8 @@ std::string help_text() {
       "  %d  output could not be written (stdout full or closed)\n"
       "  %d+N  watch ended by signal N after its summary (130 SIGINT, 143 SIGTERM)\n"
       "A pipe whose reader has gone ends it by SIGPIPE, quietly (141 in the shell).\n",
-      kProgram, kMinIntervalMs, kMaxIntervalMs, kDefaultIntervalMs, kMaxCount, kExitOk,
-      kExitNoReading, kExitUsage, kExitWriteError, kExitSignalBase);
+      kExitOk, kExitNoReading, kExitUsage, kExitWriteError, kExitSignalBase);
+  return text + after_options;
 }
 
 }  // namespace tool

@@ -114,7 +114,7 @@ for program in $programs; do
     else
       owner=$(dpkg -S "/lib/$multiarch/$needed" "/usr/lib/$multiarch/$needed" 2>/dev/null |
         sed -n '1s/[:,].*//p')
-      [ -n "$owner" ] || fail "no installed package has $needed for $arch (see tools/setup-debian.sh)"
+      [ -n "$owner" ] || fail "no installed package has $needed for $arch (see scripts/setup-debian.sh)"
     fi
     echo "$declared" | grep -qxF "$owner" ||
       fail "$program needs $needed of $owner, which lightsensor-tools does not depend on"

@@ -3,11 +3,12 @@
 # One installed manual page: man finds it by name, groff renders it without
 # a warning, and it covers what the program says it takes, read from the
 # program at test time: every option its --help lists, every command of its
-# "Commands:" list, every number --help states before its exit statuses (the
-# bounds and defaults of the options), every exit status --help lists, in the
-# page's EXIT STATUS, and every built-in scenario of --list-scenarios (where
-# it has those); for the library, every function it exports. The page is the
-# long form: --help is checked against it, never copied into a test.
+# "Commands:" list, every number --help states before its exit statuses,
+# each option's own (its bounds and default) in that option's entry of the
+# page's OPTIONS, every exit status --help lists, in the page's EXIT STATUS,
+# and every built-in scenario of --list-scenarios (where it has those); for
+# the library, every function it exports. The page is the long form: --help
+# is checked against it, never copied into a test.
 # Usage: manpage.sh MAN_DIR NAME SECTION program COMMAND...
 #        manpage.sh MAN_DIR NAME SECTION library NM LIBRARY
 #   MAN_DIR is the installed .../share/man; COMMAND runs the program (under
@@ -42,13 +43,45 @@ expect_word() {
     missing="$missing $1"
   fi
 }
-# expect_number NUMBER: NUMBER stands in the page, not as part of a longer
-# number or word (1-0044 holds 0044, 4.7 holds no 7).
+# expect_number NUMBER [TEXT [WHERE]]: NUMBER stands in TEXT (the whole
+# page by default), not as part of a longer number or word (1-0044 holds
+# 0044, 4.7 holds no 7); WHERE names TEXT in the list of what is missing.
 expect_number() {
   pattern=$(literal "$1")
-  if ! printf '%s\n' "$text" | grep -qE -- "(^|[^A-Za-z0-9_.])$pattern([^0-9.]|\.([^0-9]|\$)|\$)"; then
-    missing="$missing $1"
+  if ! printf '%s\n' "${2-$text}" | grep -qE -- "(^|[^A-Za-z0-9_.])$pattern([^0-9.]|\.([^0-9]|\$)|\$)"; then
+    missing="$missing ${3+$3:}$1"
   fi
+}
+# numbers_in TEXT: the numbers TEXT states, one a line.
+numbers_in() {
+  printf '%s\n' "$1" | grep -oE '(^|[^A-Za-z0-9_.])[0-9]+(\.[0-9]+)*' | sed 's/^[^0-9]//' | sort -u
+}
+# help_entries HELP: each option's entry of a --help, up to its exit
+# statuses, as one line: the option it starts with, a tab, its text. An
+# entry is a line opening with an option and the lines indented under it.
+help_entries() {
+  printf '%s\n' "$1" | sed '/^Exit status:/,$d' | awk '
+    /^  -/ { if (entry != "") print entry; split($1, first, ","); entry = first[1] "\t" $0; next }
+    /^   / && entry != "" { entry = entry " " $0; next }
+    { if (entry != "") print entry; entry = "" }
+    END { if (entry != "") print entry }'
+}
+# page_entry OPTION: the entry of OPTION in the page's OPTIONS, its tag
+# (OPTION, or a list of spellings holding it) and what is indented under it.
+page_entry() {
+  printf '%s\n' "$text" | sed -n '/^OPTIONS/,/^[A-Z]/p' | awk -v option="$1" '
+    function tag_names(line,    words, i, word) {
+      sub(/^ +/, "", line); split(line, words, " ")
+      for (i = 1; i in words; i++) {
+        word = words[i]; sub(/[,=[].*$/, "", word)
+        if (word == option) return 1
+        if (words[i] !~ /,$/) return 0
+      }
+      return 0
+    }
+    /^       [^ ]/ { inside = tag_names($0) }
+    /^ {0,6}[^ ]/ { inside = 0 }
+    inside'
 }
 
 case $kind in
@@ -60,9 +93,21 @@ case $kind in
     for option in $options; do expect_word "$option"; done
     commands=$(echo "$help" | sed -n '/^Commands:/,/^$/s/^  \([a-z][a-z-]*\)\( .*\)\{0,1\}$/\1/p')
     for command in $commands; do expect_word "$command"; done
-    numbers=$(echo "$help" | sed '/^Exit status:/,$d' |
-      grep -oE '(^|[^A-Za-z0-9_.])[0-9]+(\.[0-9]+)*' | sed 's/^[^0-9]//' | sort -u)
+    numbers=$(numbers_in "$(echo "$help" | sed '/^Exit status:/,$d')")
     for number in $numbers; do expect_number "$number"; done
+    entries=$(help_entries "$help")
+    [ -n "$entries" ] || fail "--help lists no option entry"
+    tab=$(printf '\t')
+    while IFS=$tab read -r option entry; do
+      own=$(page_entry "$option")
+      if [ -z "$own" ]; then
+        missing="$missing $option:entry"
+        continue
+      fi
+      for number in $(numbers_in "$entry"); do expect_number "$number" "$own" "$option"; done
+    done <<ENTRIES
+$entries
+ENTRIES
     # A status opens its line of the "Exit status:" list, or follows "; ".
     statuses=$(echo "$help" | sed -n '/^Exit status:/,$p' |
       grep -oE '(^|;) +[0-9]+(\+N)?  ' | grep -oE '[0-9]+(\+N)?' | sort -u)
@@ -74,7 +119,7 @@ case $kind in
       [ -n "$scenarios" ] || fail "--list-scenarios lists nothing"
       for scenario in $scenarios; do expect_word "$scenario"; done
     fi
-    covered="$(echo "$options" | wc -l) options${commands:+, commands}, numbers, exit statuses${scenarios:+, scenarios}"
+    covered="$(echo "$options" | wc -l) options, $(echo "$entries" | wc -l) with their entries${commands:+, commands}, numbers, exit statuses${scenarios:+, scenarios}"
     ;;
   library)
     nm=$1 library=$2

@@ -1,7 +1,7 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # The device's three packages on a real Debian armhf userland (a cached root
-# from tools/debian-armhf-root.sh, copied): each package's Depends checked
+# from scripts/debian-armhf-root.sh, copied): each package's Depends checked
 # against the versions of the root's own packages with dpkg's comparison, the
 # packages unpacked into the root (this machine cannot run its ARM maintainer
 # scripts), then, under qemu-arm -L ROOT, a C host built against the

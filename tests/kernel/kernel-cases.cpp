@@ -1,38 +1,23 @@
 // SPDX-License-Identifier: MIT
-// kernel-init: PID 1 of the initramfs booted on one of Debian's ARM kernels
-// under QEMU. It mounts the kernel's filesystems, serves /dev/log,
-// loads i2c-dev and the project's testbed module (emulated I2C buses with
-// the light sensor, its isl29033 driver and the status LED), runs every
-// case against the real sysfs through the ARM liblightsensor.so, its hosts
-// probe and probe-plain (tests/probe) and the lightsensor tool, reports on
-// the console and powers off.
+// The cases the kernel init (init.cpp) runs on one of Debian's ARM kernels,
+// against the real sysfs: with the project's testbed module (emulated I2C
+// buses with the light sensor, its isl29033 driver and the status LED)
+// loaded anew for each, through the ARM liblightsensor.so, its hosts probe
+// and probe-plain (tests/probe) and the lightsensor tool.
 //
-// Its arguments (after "--" on the kernel's command line) say what the cases
-// must find on this kernel, as measured:
+// The init's arguments (after "--" on the kernel's command line) say what
+// the cases must find on this kernel, as measured:
 //   listing=kernfs32|kernfs64           readdir's order: the name hash of a 32-
 //                                       or 64-bit kernel
 //   seek_after_removal=ok|ENODEV        lseek on a descriptor whose device is
 //                                       gone: succeeds, or fails (6.12 on)
-//
-// Console protocol, one line each, read by kernel-tests.sh on the host:
-//   KTEST kernel <release> <machine>
-//   KTEST note <case> <text>        what the case saw (listings, records)
-//   KTEST fail <case> <text>        why it failed, as many as apply
-//   KTEST result <case> pass|fail
-//   KTEST summary <passed> passed <failed> failed
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/i2c-dev.h>
 #include <linux/i2c.h>
 #include <sys/ioctl.h>
-#include <sys/mount.h>
-#include <sys/reboot.h>
-#include <sys/socket.h>
 #include <sys/syscall.h>
-#include <sys/un.h>
-#include <sys/utsname.h>
 #include <syslog.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "harness.h"
 #include "runner.h"
 
 namespace {
@@ -58,7 +44,6 @@ const std::string kUnstable = "Did not get a stable value from the light sensor\
 // The testbed module and its emulated chip (tests/kernel/module).
 constexpr char kTestbedPath[] = "/lib/modules/lightsensor_testbed.ko";
 constexpr char kTestbedName[] = "lightsensor_testbed";
-constexpr char kI2cDevPath[] = "/lib/modules/i2c-dev.ko";
 constexpr int kSensorAddress = 0x44;
 constexpr unsigned char kRegData = 0x00;
 constexpr unsigned char kRegDataAlt = 0x01;
@@ -67,7 +52,6 @@ constexpr int kModeFlicker = 0x1;
 
 constexpr char kCli[] = "/bin/lightsensor";
 constexpr char kLister[] = "/bin/dir-listing";
-constexpr int kKernelErrLevel = 3;  // KERN_ERR and worse fail a case
 
 // Where readdir puts a device's link against "module", by the kernel's name
 // hash: the cases about discovery need a device listed after "module" and
@@ -93,53 +77,6 @@ struct KernelFacts {
 };
 
 KernelFacts facts;
-
-// One protocol line: whatever a case quotes stays on it.
-void say(std::string line) {
-  for (char& c : line) {
-    c = c == '\n' ? '|' : c;
-  }
-  const std::string text = line + "\n";
-  (void)!write(STDOUT_FILENO, text.data(), text.size());
-}
-
-std::string error_text() {
-  return std::strerror(errno);
-}
-
-// --- what the library logs: /dev/log ----------------------------------------
-
-int log_socket = -1;
-
-// --- kernel messages: a case fails on any at KERN_ERR or worse ---------------
-
-int kmsg = -1;
-
-void skip_kernel_messages() {
-  (void)lseek(kmsg, 0, SEEK_END);
-}
-
-std::vector<std::string> new_kernel_errors() {
-  std::vector<std::string> errors;
-  char record[4096];
-  for (;;) {
-    const ssize_t got = read(kmsg, record, sizeof record - 1);
-    if (got < 0) {
-      if (errno == EPIPE) {
-        continue;  // overwritten records: read on
-      }
-      return errors;
-    }
-    record[got] = '\0';
-    const int level = std::atoi(record) & 7;
-    const char* text = std::strchr(record, ';');
-    if (level <= kKernelErrLevel && text != nullptr) {
-      std::string line(text + 1);
-      line.resize(line.find('\n') == std::string::npos ? line.size() : line.find('\n'));
-      errors.push_back(line);
-    }
-  }
-}
 
 // --- files and the testbed --------------------------------------------------
 
@@ -228,26 +165,6 @@ std::string produced_path(int bus) {
 
 // --- cases ------------------------------------------------------------------
 
-class Case {
- public:
-  explicit Case(const char* name) : name_(name) {}
-
-  bool expect(bool ok, const std::string& what) {
-    if (!ok) {
-      say("KTEST fail " + name_ + " " + what);
-      failed_ = true;
-    }
-    return ok;
-  }
-  bool fail(const std::string& what) { return expect(false, what); }
-  void note(const std::string& what) const { say("KTEST note " + name_ + " " + what); }
-  bool failed() const { return failed_; }
-
- private:
-  std::string name_;
-  bool failed_ = false;
-};
-
 enum class Linkage { modular, builtin };
 
 bool testbed_loaded() {
@@ -264,29 +181,12 @@ bool unload_testbed(Case& c) {
   return true;
 }
 
-bool load_module(Case* c, const char* path, const char* params) {
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
-  const bool loaded = fd >= 0 && syscall(SYS_finit_module, fd, params, 0) == 0;
-  const std::string why = error_text();
-  if (fd >= 0) {
-    close(fd);
-  }
-  if (!loaded) {
-    const std::string what = std::string("loading ") + path + " '" + params + "': " + why;
-    if (c == nullptr) {
-      say("KTEST error " + what);
-    } else {
-      c->fail(what);
-    }
-  }
-  return loaded;
-}
-
 // A testbed of its own for each case: the module loaded anew, its status
 // LED off, no sensor yet; params adds the module's own (e.g. "buses=16").
 bool fresh_testbed(Case& c, Linkage linkage, const std::string& params = "") {
   const std::string all = (linkage == Linkage::builtin ? "builtin=1 " : "") + params;
-  return unload_testbed(c) && load_module(&c, kTestbedPath, all.c_str());
+  std::string why;
+  return unload_testbed(c) && (load_module(kTestbedPath, all.c_str(), why) || c.fail(why));
 }
 
 bool set_register(Case& c, int bus, unsigned char reg, int value) {
@@ -387,7 +287,7 @@ constexpr Host kHosts[] = {
 
 Run probe(const Host& host, std::vector<std::string> steps) {
   steps.insert(steps.begin(), host.program);
-  return run(steps, log_socket);
+  return run_logged(steps);
 }
 
 // Exactly these messages, at these levels, under the host's identity.
@@ -581,7 +481,7 @@ void cli_read_json_gives_the_reading_of_a_bound_device(Case& c) {
       !expect_links(c, {"module", device_name(bus)})) {
     return;
   }
-  const Run got = run({kCli, "read", "--json"}, log_socket);
+  const Run got = run_logged({kCli, "read", "--json"});
   expect_status(c, "lightsensor read --json", got, 0);
   expect_out(c, "lightsensor read --json", got, {R"({"raw":400,"full_scale":false})"});
   c.expect(got.log.empty(), "the tool logged on a good reading");
@@ -592,7 +492,7 @@ void cli_read_json_names_an_unbound_device(Case& c) {
       !expect_links(c, {"module"})) {
     return;
   }
-  const Run got = run({kCli, "read", "--json"}, log_socket);
+  const Run got = run_logged({kCli, "read", "--json"});
   expect_status(c, "lightsensor read --json", got, 1);
   expect_out(c, "lightsensor read --json", got,
              {R"({"raw":null,"error":"no settled reading: )" + kUnboundProblem + R"("})"});
@@ -620,7 +520,7 @@ void cli_doctor_takes_the_device_link_not_module(Case& c) {
       !expect_links(c, {"module", device_name(bus)})) {
     return;
   }
-  const Run json = run({kCli, "--json", "doctor"}, log_socket);
+  const Run json = run_logged({kCli, "--json", "doctor"});
   expect_status(c, "lightsensor --json doctor", json, 0);
   const std::string out = joined(json.out, "\n");
   for (const std::string& part :
@@ -632,7 +532,7 @@ void cli_doctor_takes_the_device_link_not_module(Case& c) {
         std::string("\"reading\":400,\"ok\":true,\"problem\":null")}) {
     expect_contains(c, "lightsensor --json doctor", out, part);
   }
-  const Run text = run({kCli, "doctor"}, log_socket);
+  const Run text = run_logged({kCli, "doctor"});
   expect_status(c, "lightsensor doctor", text, 0);
   int taken = 0;
   for (const std::string& line : text.out) {
@@ -658,7 +558,7 @@ void cli_doctor_names_an_unbound_device(Case& c) {
       !expect_links(c, {"module"})) {
     return;
   }
-  const Run json = run({kCli, "--json", "doctor"}, log_socket);
+  const Run json = run_logged({kCli, "--json", "doctor"});
   expect_status(c, "lightsensor --json doctor", json, 1);
   const std::string out = joined(json.out, "\n");
   for (const std::string& part :
@@ -666,7 +566,7 @@ void cli_doctor_names_an_unbound_device(Case& c) {
         "\"reading\":-1,\"ok\":false,\"problem\":\"" + kUnboundProblem + "\""}) {
     expect_contains(c, "lightsensor --json doctor", out, part);
   }
-  const Run text = run({kCli, "doctor"}, log_socket);
+  const Run text = run_logged({kCli, "doctor"});
   expect_status(c, "lightsensor doctor", text, 1);
   expect_contains(c, "lightsensor doctor", joined(text.out, "\n"),
                   "verdict           a reading fails: " + kUnboundProblem);
@@ -762,7 +662,11 @@ bool first_link_is_module(const std::vector<std::string>& listed) {
 }
 
 const char* linkage_name(Linkage linkage) {
-  return linkage == Linkage::modular ? "modular" : "builtin";
+  switch (linkage) {
+    case Linkage::modular: return "modular";
+    case Linkage::builtin: return "builtin";
+  }
+  return "";
 }
 
 // Binds one device at the address, lists the driver directory with
@@ -778,7 +682,7 @@ bool record_listing(Case& c, Linkage linkage, int bus, int address, bool& module
   if (!write_or_fail(c, bus_file(bus, "new_device"), std::string("isl29033 ") + hex)) {
     return false;
   }
-  const Run listed = run({kLister, kDriverDir}, log_socket);
+  const Run listed = run_logged({kLister, kDriverDir});
   c.note(std::string("listing ") + linkage_name(linkage) + " " + device + " " +
          joined(listed.out, "|"));
   const std::vector<std::string> entries = names_and_types(listed.out);
@@ -821,87 +725,13 @@ void driver_directory_listings_recorded(Case& c) {
   }
 }
 
-struct CaseEntry {
-  const char* name;
-  void (*body)(Case&);
-};
-
 constexpr CaseEntry case_entry(const char* name, void (*body)(Case&)) {
   return {name, body};
 }
 
-// Every case, in the order they run. tests/kernel/CMakeLists.txt reads the
-// names off the KERNEL_CASE rows for the tests that check the console, so
-// a case is its function and its row here; the compiler refuses either
-// without the other.
-#define KERNEL_CASE(name) case_entry(#name, name)
-const CaseEntry kCases[] = {
-    KERNEL_CASE(no_driver_logs_the_failed_open_at_err),
-    KERNEL_CASE(steady_value_one_text_per_sample_through_one_descriptor),
-    KERNEL_CASE(full_scale_rejected_at_led_255_accepted_at_led_0),
-    KERNEL_CASE(flicker_gives_minus_one_and_the_warning_under_the_hosts_identity),
-    KERNEL_CASE(modular_driver_device_listed_after_module_is_read),
-    KERNEL_CASE(builtin_driver_without_module_link_is_read),
-    KERNEL_CASE(first_of_two_device_links_in_listing_order_is_read),
-    KERNEL_CASE(unbound_gives_minus_one_unlogged_until_teardown_then_rebound_is_found),
-    KERNEL_CASE(device_removed_while_open_gives_minus_one_then_is_found_again),
-    KERNEL_CASE(cli_read_json_gives_the_reading_of_a_bound_device),
-    KERNEL_CASE(cli_read_json_names_an_unbound_device),
-    KERNEL_CASE(cli_doctor_takes_the_device_link_not_module),
-    KERNEL_CASE(cli_doctor_names_an_unbound_device),
-    KERNEL_CASE(gone_device_fails_reads_with_enodev_and_seeks_as_this_kernel_does),
-    KERNEL_CASE(driver_directory_listings_recorded),
-};
-#undef KERNEL_CASE
+}  // namespace
 
-// --- the system -------------------------------------------------------------
-
-bool start_system() {
-  mount("devtmpfs", "/dev", "devtmpfs", 0, nullptr);
-  // The kernel found no console in the initramfs: take it from devtmpfs.
-  const int console = open("/dev/console", O_RDWR);
-  if (console >= 0) {
-    dup2(console, STDIN_FILENO);
-    dup2(console, STDOUT_FILENO);
-    dup2(console, STDERR_FILENO);
-    if (console > STDERR_FILENO) {
-      close(console);
-    }
-  }
-  if (mount("proc", "/proc", "proc", 0, nullptr) != 0 ||
-      mount("sysfs", "/sys", "sysfs", 0, nullptr) != 0) {
-    say("KTEST error mounting /proc and /sys: " + error_text());
-    return false;
-  }
-  log_socket = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strcpy(address.sun_path, "/dev/log");
-  if (log_socket < 0 ||
-      bind(log_socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    say("KTEST error serving /dev/log: " + error_text());
-    return false;
-  }
-  kmsg = open("/dev/kmsg", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (kmsg < 0) {
-    say("KTEST error opening /dev/kmsg: " + error_text());
-    return false;
-  }
-  return load_module(nullptr, kI2cDevPath, "");
-}
-
-std::string uptime() {
-  timespec now{};
-  clock_gettime(CLOCK_BOOTTIME, &now);
-  char text[32];
-  std::snprintf(text, sizeof text, "%ld.%02ld", static_cast<long>(now.tv_sec),
-                now.tv_nsec / 10000000);
-  return text;
-}
-
-// Reads init's arguments into facts; says why and returns false on any it
-// does not know or when one is missing.
-bool read_facts(int argc, char** argv) {
+bool read_kernel_facts(int argc, char** argv) {
   bool seek_given = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -931,31 +761,27 @@ bool read_facts(int argc, char** argv) {
   return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (start_system() && read_facts(argc, argv)) {
-    utsname system{};
-    uname(&system);
-    say(std::string("KTEST kernel ") + system.release + " " + system.machine);
-    say("KTEST start " + uptime());
-    int passed = 0;
-    int failed = 0;
-    for (const CaseEntry& entry : kCases) {
-      Case c(entry.name);
-      skip_kernel_messages();
-      entry.body(c);
-      for (const std::string& error : new_kernel_errors()) {
-        c.fail("kernel: " + error);
-      }
-      say(std::string("KTEST result ") + entry.name + (c.failed() ? " fail" : " pass"));
-      ++(c.failed() ? failed : passed);
-    }
-    say("KTEST end " + uptime());
-    say("KTEST summary " + std::to_string(passed) + " passed " + std::to_string(failed) +
-        " failed");
-  }
-  sync();
-  reboot(RB_POWER_OFF);
-  return 0;
-}
+// Every case, in the order they run. tests/kernel/CMakeLists.txt reads the
+// names off the KERNEL_CASE rows for the tests that check the console, so
+// a case is its function and its row here; the compiler refuses either
+// without the other.
+#define KERNEL_CASE(name) case_entry(#name, name)
+extern const CaseEntry kCases[] = {
+    KERNEL_CASE(no_driver_logs_the_failed_open_at_err),
+    KERNEL_CASE(steady_value_one_text_per_sample_through_one_descriptor),
+    KERNEL_CASE(full_scale_rejected_at_led_255_accepted_at_led_0),
+    KERNEL_CASE(flicker_gives_minus_one_and_the_warning_under_the_hosts_identity),
+    KERNEL_CASE(modular_driver_device_listed_after_module_is_read),
+    KERNEL_CASE(builtin_driver_without_module_link_is_read),
+    KERNEL_CASE(first_of_two_device_links_in_listing_order_is_read),
+    KERNEL_CASE(unbound_gives_minus_one_unlogged_until_teardown_then_rebound_is_found),
+    KERNEL_CASE(device_removed_while_open_gives_minus_one_then_is_found_again),
+    KERNEL_CASE(cli_read_json_gives_the_reading_of_a_bound_device),
+    KERNEL_CASE(cli_read_json_names_an_unbound_device),
+    KERNEL_CASE(cli_doctor_takes_the_device_link_not_module),
+    KERNEL_CASE(cli_doctor_names_an_unbound_device),
+    KERNEL_CASE(gone_device_fails_reads_with_enodev_and_seeks_as_this_kernel_does),
+    KERNEL_CASE(driver_directory_listings_recorded),
+};
+#undef KERNEL_CASE
+extern const std::size_t kCaseCount = std::size(kCases);

@@ -14,13 +14,13 @@
 #   The root is CACHE_DIR/SUITE-armhf. The packages come from the archive
 #   this machine's apt is configured with (LIGHTSENSOR_DEBIAN_MIRROR
 #   overrides it). The roots are the device's userland the armhf presets
-#   build against (tools/setup-debian.sh) and the userlands the Debian
+#   build against (scripts/setup-debian.sh) and the userlands the Debian
 #   packages are installed on (tests/packaging/debian/).
 set -eu
 cache=$1 suite=$2 extra=${3:-}
 stamp="suite $suite, minbase, extra packages: ${extra:-none}"
 cache_name="debian-root ($suite)"
-# shellcheck source=tools/cache-dir.sh
+# shellcheck source=scripts/cache-dir.sh
 . "$(dirname "$0")/cache-dir.sh"
 
 fail() { echo "$cache_name: $*" >&2; exit 1; }

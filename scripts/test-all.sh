@@ -4,12 +4,12 @@
 # static analysis and the simulator), under the sanitizers, fuzzed, on the
 # ARM target under qemu-arm, and on Debian 12's and 13's 32-bit ARM kernels
 # and Debian 12's 64-bit one under QEMU. Installs what it needs first
-# (tools/setup-debian.sh all), and fetches the kernels right before the
+# (scripts/setup-debian.sh all), and fetches the kernels right before the
 # kernel tests. The last lines are the test runner's summary.
 set -eu
 cd "$(dirname "$0")/.."
 
-tools/setup-debian.sh all
+scripts/setup-debian.sh all
 
 for preset in host asan fuzz armhf; do
   echo "=== $preset ==="
@@ -17,5 +17,5 @@ for preset in host asan fuzz armhf; do
 done
 
 echo "=== armhf-kernel ==="
-tools/fetch-armmp-kernel.sh
+scripts/fetch-armmp-kernel.sh
 cmake --workflow --preset armhf-kernel

@@ -21,16 +21,16 @@
 #     <release>/     vmlinuz, i2c-dev.ko, packages (name version lines),
 #                    usr/src/linux-headers-*, usr/lib/linux-kbuild-*
 #
-#   tools/fetch-armmp-kernel.sh [--refresh | --cache-dir]
+#   scripts/fetch-armmp-kernel.sh [--refresh | --cache-dir]
 #
 # Cached releases are used as they are; --refresh looks for newer ones.
 # --cache-dir prints the cache's path and does nothing else: the kernel
 # tests' CMake takes it from there.
 # Runs as any user who can write the cache; a cache another user can change
-# is refused (tools/cache-dir.sh).
+# is refused (scripts/cache-dir.sh).
 set -eu
 cache_name=kernel
-# shellcheck source=tools/cache-dir.sh
+# shellcheck source=scripts/cache-dir.sh
 . "$(dirname "$0")/cache-dir.sh"
 
 cache=${LIGHTSENSOR_KERNEL_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/liblightsensor/kernels}

@@ -5,9 +5,9 @@
 # installed already. Run as root, or as the user who builds: what needs root
 # is then run through sudo, and the caches in that user's home stay theirs.
 #
-#   tools/setup-debian.sh [demo|all]
-#     demo  the host build of the tool and the simulator (tools/demo.sh)
-#     all   (default) everything tools/test-all.sh runs: the tests, the
+#   scripts/setup-debian.sh [demo|all]
+#     demo  the host build of the tool and the simulator (scripts/demo.sh)
+#     all   (default) everything scripts/test-all.sh runs: the tests, the
 #           cross toolchain, the static checks, the packaging tools
 #           (debhelper, the Debian packages' build dependencies, lintian,
 #           autopkgtest), the kernel tests' host programs, and the Debian 12
@@ -17,12 +17,12 @@
 # Each package is taken from what this release offers; a name the release
 # does not have stops the setup with one line naming both.
 set -eu
-tools=$(dirname "$0")
-# shellcheck source=tools/debian-armhf.sh
-. "$tools/debian-armhf.sh"
+scripts=$(dirname "$0")
+# shellcheck source=scripts/debian-armhf.sh
+. "$scripts/debian-armhf.sh"
 cache_name=setup
-# shellcheck source=tools/cache-dir.sh
-. "$tools/cache-dir.sh"
+# shellcheck source=scripts/cache-dir.sh
+. "$scripts/cache-dir.sh"
 
 profile=${1:-all}
 case $profile in
@@ -148,5 +148,5 @@ if [ "$profile" = all ]; then
   roots=$(cache_dir "$cache_home/liblightsensor/device-root")
   mirror=${LIGHTSENSOR_DEBIAN_MIRROR:+LIGHTSENSOR_DEBIAN_MIRROR=$LIGHTSENSOR_DEBIAN_MIRROR}
   # shellcheck disable=SC2086 # the archive's assignment, or nothing
-  $sudo env $mirror "$tools/debian-armhf-root.sh" "$roots" bookworm libc6-dev,libstdc++-12-dev
+  $sudo env $mirror "$scripts/debian-armhf-root.sh" "$roots" bookworm libc6-dev,libstdc++-12-dev
 fi

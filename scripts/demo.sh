@@ -4,15 +4,15 @@
 # simulated sensor: a few seconds of watching the light fade at dusk, then
 # a flickering lamp and an unbound device, with what the library logs.
 # Needs root, or unprivileged user namespaces and access to /dev/fuse.
-# Installs only what this needs (tools/setup-debian.sh demo) and builds the
+# Installs only what this needs (scripts/setup-debian.sh demo) and builds the
 # tool and the simulator alone, without the tests (the demo preset, which
 # asks for the simulator: a build without tests leaves it out by default).
 #
-#   tools/demo.sh [SCENARIO]     (default: dusk; see lightsensor-sim --list-scenarios)
+#   scripts/demo.sh [SCENARIO]     (default: dusk; see lightsensor-sim --list-scenarios)
 set -eu
 cd "$(dirname "$0")/.."
 
-tools/setup-debian.sh demo
+scripts/setup-debian.sh demo
 cmake --preset demo >/dev/null
 cmake --build --preset demo
 

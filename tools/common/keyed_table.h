@@ -20,9 +20,13 @@ constexpr std::size_t key_count = static_cast<std::size_t>(Key::count);
 template <typename Key, typename Row>
 using KeyedTable = std::array<Row, key_count<Key>>;
 
+// The member of a row that holds its key.
+template <typename Row, typename Key>
+using KeyMember = Key Row::*;
+
 // Whether row i of the table has key i, for every row.
 template <typename Row, std::size_t rows_count, typename Key>
-constexpr bool in_key_order(const std::array<Row, rows_count>& rows, Key Row::*key) {
+constexpr bool in_key_order(const std::array<Row, rows_count>& rows, KeyMember<Row, Key> key) {
   static_assert(rows_count == key_count<Key>, "a keyed table has one row for each key");
   for (std::size_t i = 0; i < rows_count; ++i) {
     if (static_cast<std::size_t>(rows[i].*key) != i) {

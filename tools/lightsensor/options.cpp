@@ -26,7 +26,7 @@ constexpr Option flag(const char* name, const char* alias, const char* command, 
 
 // An option of watch taking a whole number.
 constexpr Option number(const char* name, const char* value, const char* unit, long low, long high,
-                        long WatchOptions::*field, const char* unset) {
+                        WatchField field, const char* unset) {
   return {name, nullptr, "watch", "", nullptr, value, unit, low, high, field, unset};
 }
 

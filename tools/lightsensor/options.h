@@ -35,6 +35,9 @@ struct Invocation {
   WatchOptions watch;
 };
 
+// The WatchOptions field a number option fills.
+using WatchField = long WatchOptions::*;
+
 // One option. A flag (no `value`) does what `set` does; any action other
 // than run that it sets ends the command line there. A number sets `field`
 // of watch's options, from `low` to `high`.
@@ -48,7 +51,7 @@ struct Option {
   const char* unit;   // a number's unit, as messages name it
   long low;
   long high;
-  long WatchOptions::*field;
+  WatchField field;
   const char* unset;  // what no value means, in --help; nullptr: the field's default
 };
 

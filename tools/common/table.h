@@ -7,6 +7,7 @@
 #define LIGHTSENSOR_COMMON_TABLE_H
 
 #include <cstddef>
+#include <string>
 
 namespace common {
 
@@ -18,6 +19,16 @@ class Table {
 
   constexpr const Row* begin() const { return begin_; }
   constexpr const Row* end() const { return end_; }
+
+  // The row whose name is `name`, or nullptr.
+  const Row* find(const std::string& name) const {
+    for (const Row& row : *this) {
+      if (name == row.name) {
+        return &row;
+      }
+    }
+    return nullptr;
+  }
 
  private:
   const Row* begin_;

@@ -132,15 +132,6 @@ std::vector<std::string> fields_of(const Option& option, const std::string& text
   return fields;
 }
 
-const Option* find_option(const std::string& name) {
-  for (const Option& option : option_table()) {
-    if (name == option.name) {
-      return &option;
-    }
-  }
-  return nullptr;
-}
-
 void apply_lines(Options& options, const std::string& text, const std::string& origin,
                  const Includes& includes) {
   std::istringstream in(text);
@@ -161,7 +152,7 @@ void apply_lines(Options& options, const std::string& text, const std::string& o
     }
     words >> value >> extra;
     try {
-      const Option* option = find_option(name);
+      const Option* option = option_table().find(name);
       if (option == nullptr || option->section == Section::kSimulator) {
         throw UsageError("unknown setting " + quoted(name));
       }
@@ -434,7 +425,7 @@ const Option& option_at(int argc, char** argv, int& i, std::string& value) {
     value = name.substr(equals + 1);
     name.erase(equals);
   }
-  const Option* option = find_option(name);
+  const Option* option = option_table().find(name);
   if (option == nullptr) {
     throw UsageError("unknown option " + quoted("--" + name));
   }

@@ -67,15 +67,6 @@ std::string command_list() {
   return list;
 }
 
-const Option* find_option(const std::string& name) {
-  for (const Option& option : option_table()) {
-    if (name == option.name) {
-      return &option;
-    }
-  }
-  return nullptr;
-}
-
 // A flag by its other spelling ("-h"), which takes no "=VALUE".
 const Option* find_alias(const std::string& word) {
   for (const Option& option : option_table()) {
@@ -220,7 +211,7 @@ Invocation parse_arguments(const std::vector<std::string>& args) {
     const size_t equals = arg.find('=');
     const bool inline_value = equals != std::string::npos;
     const std::string name = arg.substr(0, equals);
-    const Option& option = option_in_place(find_option(name), name, invocation.command);
+    const Option& option = option_in_place(option_table().find(name), name, invocation.command);
     if (option.value == nullptr) {
       if (inline_value) {
         throw UsageError(name + " takes no value");

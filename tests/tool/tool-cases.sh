@@ -470,6 +470,46 @@ case_watch_lines_and_summary() {
     fail "bad JSON summary"
 }
 
+# A watch that started before the device was bound, or whose device was
+# unbound and bound again, takes readings again once the device is bound:
+# the library keeps what it opened after a failed reading (the driver
+# directory, or a data_raw whose device has gone) until it is torn down.
+# Beside the watch a shell waits for each line the row names (a reading,
+# ok, or a failure, fail) and then writes the device's name to the file the
+# row names. Each row: the scenario, the readings, the steps, and the
+# readings as they came, a run of alike ones as one.
+case_watch_recovers_once_the_device_is_bound() {
+  while IFS='|' read -r scenario count steps runs; do
+    # shellcheck disable=SC2016,SC2086 # the script is for the inner shell; the field holds several steps
+    sim_row "$scenario" sh -c '
+      out=$1 tool=$2 count=$3 driver_dir=$4
+      shift 4
+      "$tool" watch --interval 200 --count "$count" >"$out" &
+      watch=$!
+      for step in "$@"; do
+        case ${step%%:*} in
+          ok) line=" 400\$" ;;
+          fail) line=" -1 (no settled reading)\$" ;;
+        esac
+        while kill -0 "$watch" 2>/dev/null && ! grep -q "$line" "$out"; do sleep 0.05; done
+        echo 1-0044 >"$driver_dir/${step#*:}"
+      done
+      wait "$watch"' sh "$work/readings" "$tool" "$count" "$driver_dir" $steps
+    mv "$work/readings" "$work/out"
+    context="$scenario, $steps"
+    expect_status 0 "$context"
+    [ "$(grep -cE "^$time_re " "$work/out")" -eq "$count" ] || fail "$context: expected $count readings"
+    seen=$(sed -nE "s/^$time_re 400\$/ok/p; s/^$time_re -1 \(no settled reading\)\$/fail/p" \
+      "$work/out" | uniq | tr '\n' ' ')
+    [ "$seen" = "$runs " ] || fail "$context: readings came as '$seen', expected '$runs'"
+    tail -n 1 "$work/out" | grep -qxE "readings [0-9]+, failures [1-9][0-9]*, min 400, median 400, max 400" ||
+      fail "$context: bad summary"
+  done <<'CASES'
+--no-link --value 400|8|fail:bind|fail ok
+--value 400|12|ok:unbind fail:bind|ok fail ok
+CASES
+}
+
 # --- full scale --------------------------------------------------------------
 
 case_full_scale_is_shown_as_full_scale() {

@@ -357,6 +357,9 @@ class Watch {
       clear_bar();
       bool logged = false;
       const int raw = take_reading(live_, logged);
+      if (raw < 0) {
+        forget_sensor();
+      }
       const std::string when = timestamp();
       record(raw);
       show(when, raw, logged);
@@ -382,6 +385,14 @@ class Watch {
     }
     return written_ && woken == Woken::time_up;
   }
+
+  // After a failed reading the library keeps what it opened (the driver
+  // directory when no device was bound, or a data_raw whose device has
+  // gone) and so fails every reading after it; closed, the next reading
+  // finds the sensor anew, bound since or bound again. Its result is not
+  // the watch's: -1 with nothing open (the open itself failed) is as
+  // closed as a 0, and a failed close() leaves the sensor closed too.
+  static void forget_sensor() { static_cast<void>(light_sensor_teardown()); }
 
   void clear_bar() {
     if (bar_showing_) {

@@ -401,25 +401,36 @@ expect_bar_fits() {
 }
 
 # The bar on terminals of several widths: shortened to fit, the sparkline
-# giving way first and the bar itself only where there is no room for it;
-# full sparklines (24 readings) in UTF-8 and ASCII. Then a terminal narrowed
-# while watch waits out an hour: the bar is drawn again at the new width at
-# once (SIGWINCH), and Ctrl-C still ends the watch with its summary.
+# giving way first and the bar itself only where there is no room for it,
+# then the reading's note, then the time; the count itself is never cut (a
+# cut 12345 reads as 123), and where even it does not fit it is shown whole
+# on a line of its own, which wraps. Full sparklines (24 readings) in UTF-8
+# and ASCII. Then a terminal narrowed while watch waits out an hour: the
+# bar is drawn again at the new width at once (SIGWINCH), and Ctrl-C still
+# ends the watch with its summary.
 case_live_bar_fits_the_terminal() {
-  while IFS='|' read -r locale columns count shown; do
-    context="$columns columns, $locale"
-    LC_ALL=$locale on_pty "$columns" -- "$SIM" --value 400 -- "$tool" watch --interval 100 \
+  while IFS='|' read -r scenario locale columns count fits shown; do
+    context="$scenario, $columns columns, $locale"
+    # shellcheck disable=SC2086 # the field holds several options
+    LC_ALL=$locale on_pty "$columns" -- "$SIM" $scenario -- "$tool" watch --interval 100 \
       --count "$count"
     expect_status 0 "$context"
-    expect_bar_fits "$context"
+    [ "$fits" = wraps ] || expect_bar_fits "$context"
     grep -qE "^$columns [0-9]+ $shown\$" "$work/out" || fail "$context: no line '$shown'"
   done <<CASES
-C.UTF-8|80|30|$clock  400 +\[#+\.+\] .+
-C|80|30|$clock  400 +\[#+\.+\] [-_.:=+*#]+
-C|50|12|$clock  400 \[#+\.+\]
-C|30|3|$clock  400 \[#+\.+\]
-C|20|2|$clock  400
-C|10|2|[0-9]{2}:[0-9]{2}:[0-9]{2}\.
+--value 400|C.UTF-8|80|30|fits|$clock  400 +\[#+\.+\] .+
+--value 400|C|80|30|fits|$clock  400 +\[#+\.+\] [-_.:=+*#]+
+--value 400|C|50|12|fits|$clock  400 \[#+\.+\]
+--value 400|C|30|3|fits|$clock  400 \[#+\.+\]
+--value 400|C|20|2|fits|$clock  400
+--value 400|C|10|2|fits|400
+--value 400|C|4|2|fits|400
+--value 400|C|1|2|wraps|400
+--value 12345|C|18|2|fits|12345
+--value 12345|C|5|2|wraps|12345
+--scenario saturated|C|30|2|fits|$clock  65535
+--scenario saturated|C|19|2|fits|65535 \(full scale\)
+--value 400 --fail-reads 1|C|20|2|fits|$clock  -1
 CASES
 
   LC_ALL=C.UTF-8 on_pty 100 40 -- "$SIM" --value 400 -- "$tool" watch --interval 3600000

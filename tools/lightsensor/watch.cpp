@@ -284,19 +284,35 @@ size_t terminal_columns() {
   return size.ws_col;
 }
 
+// The live line, and whether it fits the terminal and so can be redrawn in
+// place.
+struct LiveLine {
+  std::string text;
+  bool in_place = true;
+};
+
 // The live line, fitted to a terminal of this many columns. The last column
 // stays empty, as a line that fills it makes some terminals wrap at once,
 // and a wrapped line is not redrawn in place. Where the line does not fit,
 // the sparkline gives way first (its oldest readings), then the padding
-// after the reading, then the bar; the time and the reading themselves are
-// cut last, on a terminal too narrow even for them.
-std::string live_line(const std::string& clock, int raw, const std::vector<int>& recent, bool utf8,
-                      size_t columns) {
+// after the reading, then the bar, then the reading's note ("full scale"),
+// then the time. The count itself is never cut, as a cut count reads as
+// another: on a terminal too narrow even for it, it is shown whole on a
+// line of its own, which may wrap.
+LiveLine live_line(const std::string& clock, int raw, const std::vector<int>& recent, bool utf8,
+                   size_t columns) {
   const size_t room = columns > 1 ? columns - 1 : 0;
+  const std::string count = std::to_string(raw);
   const std::string reading = reading_text(raw);
   const std::string head = clock + "  " + reading;
-  if (head.size() >= room) {
-    return head.substr(0, room);  // ASCII: a byte is a column
+  if (head.size() > room) {
+    const std::string timed_count = clock + "  " + count;
+    for (const std::string& shorter : {timed_count, reading, count}) {
+      if (shorter.size() <= room) {  // ASCII: a byte is a column
+        return {shorter};
+      }
+    }
+    return {count, /*in_place=*/false};
   }
   const size_t left = room - head.size();
   size_t padding = kReadingColumn > reading.size() ? kReadingColumn - reading.size() : 0;
@@ -322,7 +338,7 @@ std::string live_line(const std::string& clock, int raw, const std::vector<int>&
     const std::vector<int> shown(recent.end() - static_cast<long>(spark), recent.end());
     line += " " + sparkline(shown, utf8);
   }
-  return line;
+  return {line};
 }
 
 // One reading. On a terminal the live bar is cleared first, so that anything
@@ -379,8 +395,8 @@ class Watch {
     Woken woken = Woken::time_up;
     while (written_ && (woken = waiting_.wait(deadline)) == Woken::resized) {
       if (bar_showing_) {
-        written_ = write_out(kClearLine +
-                             live_line(clock_, recent_.back(), recent_, utf8_, terminal_columns()));
+        written_ = write_out(kClearLine);
+        draw(recent_.back(), /*logged=*/false);
       }
     }
     return written_ && woken == Woken::time_up;
@@ -417,15 +433,21 @@ class Watch {
     if (options_.json) {
       written_ = written_ && write_out(json_line(when, raw));
     } else if (live_) {
-      // A reading the library logged about stays on a line of its own, so
-      // the log line shown for it never joins the bar that follows.
       clock_ = when.substr(11, 12);
-      written_ = written_ && write_out(live_line(clock_, raw, recent_, utf8_, terminal_columns()) +
-                                       (logged ? "\n" : ""));
-      bar_showing_ = !logged;
+      draw(raw, logged);
     } else {
       written_ = written_ && write_out(when + " " + reading_text(raw) + "\n");
     }
+  }
+
+  // The live line of this reading. A reading the library logged about
+  // stays on a line of its own, so the log line shown for it never joins
+  // the bar that follows, as does one too wide to be redrawn in place.
+  void draw(int raw, bool logged) {
+    const LiveLine line = live_line(clock_, raw, recent_, utf8_, terminal_columns());
+    const bool own_line = logged || !line.in_place;
+    written_ = written_ && write_out(line.text + (own_line ? "\n" : ""));
+    bar_showing_ = !own_line;
   }
 
   int finish() {

@@ -188,8 +188,9 @@ std::string timestamp() {
 
 // Light spans decades, so the bar is logarithmic over the sensor's range;
 // width counts the columns between the brackets. The library returns
-// whatever count data_raw shows, up to 99999, so a count beyond full scale
-// fills the bar and no more.
+// whatever count data_raw shows, up to 99999 (a library of the same ABI
+// may return any int), so a count beyond full scale fills the bar and no
+// more.
 std::string bar(int raw, size_t width) {
   const double scale = std::log10(1.0 + lightsensor::kFullScale);
   const size_t filled =
@@ -215,21 +216,37 @@ std::string sparkline(const std::vector<int>& recent, bool utf8) {
       line += "x";
       continue;
     }
-    const int level = high == low ? kLevels / 2 : (raw - low) * (kLevels - 1) / (high - low);
+    // In 64 bits: a library may return any int, and (raw - low) * 7 of two
+    // counts far apart does not fit in one.
+    const long long span = static_cast<long long>(high) - low;
+    const int level =
+        span == 0 ? kLevels / 2
+                  : static_cast<int>((static_cast<long long>(raw) - low) * (kLevels - 1) / span);
     line += utf8 ? std::string(kUtf8Levels[level]) : std::string(1, kAsciiLevels[level]);
   }
   return line;
+}
+
+// A statistic of counts, held as twice its value, so that it is exact for
+// any counts a 32-bit return can carry: the median of an even number of
+// readings lies halfway between two of them.
+using Doubled = long long;
+
+// A doubled statistic as a decimal number, exactly: a whole count, or one
+// with ".5" (2147483646.5), never rounded or in exponent form.
+std::string exact_text(Doubled twice) {
+  const Doubled magnitude = twice < 0 ? -twice : twice;  // twice two ints: no overflow
+  return (twice < 0 ? "-" : "") + std::to_string(magnitude / 2) + (magnitude % 2 != 0 ? ".5" : "");
 }
 
 struct Summary {
   std::vector<int> settled;
   long failures = 0;
 
-  // A statistic as text shows it; the median of two may fall between counts.
-  static std::string value(double statistic, bool json) {
-    std::string number = formatted("%g", statistic);
-    if (json || statistic != lightsensor::kFullScale) {
-      return number;
+  // A statistic as text shows it: full scale named, as for a reading.
+  static std::string value(Doubled twice, bool json) {
+    if (json || twice != Doubled{2} * lightsensor::kFullScale) {
+      return exact_text(twice);
     }
     return reading_text(lightsensor::kFullScale);
   }
@@ -241,12 +258,11 @@ struct Summary {
     if (!settled.empty()) {
       std::vector<int> sorted = settled;
       std::sort(sorted.begin(), sorted.end());
-      const size_t middle = sorted.size() / 2;
-      const double median =
-          sorted.size() % 2 == 1 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2.0;
-      low = value(sorted.front(), json);
+      // The middle two, or the middle one twice.
+      const Doubled median = Doubled{sorted[(sorted.size() - 1) / 2]} + sorted[sorted.size() / 2];
+      low = value(Doubled{2} * sorted.front(), json);
       mid = value(median, json);
-      high = value(sorted.back(), json);
+      high = value(Doubled{2} * sorted.back(), json);
     }
     if (json) {
       // The numbers stay numbers; how many readings were at full scale says

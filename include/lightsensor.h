@@ -99,7 +99,11 @@ LIGHTSENSOR_API int32_t validate_light_measure(int32_t sample);
  * samples in a row are unusable (failed read, rejected full scale), and when
  * 20 samples bring no stable pair; only the last case is logged, as "Did not
  * get a stable value from the light sensor" at LOG_WARNING. The sensor stays
- * open whatever the result.
+ * open whatever the result: after a -1 the driver directory (no device was
+ * bound) or a data_raw whose device has gone stays open, and every later
+ * reading fails too, also once the device is bound again. A host that keeps
+ * reading calls light_sensor_teardown() after a -1, whatever that returns;
+ * the next reading then discovers the sensor anew.
  */
 LIGHTSENSOR_API int32_t light_sensor_get_data_raw(void);
 

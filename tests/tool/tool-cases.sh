@@ -7,8 +7,9 @@
 #   tool-cases.sh CASE    runs the function case_CASE
 #
 # Environment: SIM (lightsensor-sim), CLI (lightsensor), READ
-# (lightsensor-read), EMULATOR (the command that runs the target's programs;
-# empty on the host), CI.
+# (lightsensor-read), STANDIN (the directory of a stand-in
+# liblightsensor.so), EMULATOR (the command that runs the target's
+# programs; empty on the host), CI.
 # Exits 77 (skipped) when the simulator cannot run here, except under
 # CI=true, where that is a failure.
 set -eu
@@ -401,25 +402,36 @@ expect_bar_fits() {
 }
 
 # The bar on terminals of several widths: shortened to fit, the sparkline
-# giving way first and the bar itself only where there is no room for it;
-# full sparklines (24 readings) in UTF-8 and ASCII. Then a terminal narrowed
-# while watch waits out an hour: the bar is drawn again at the new width at
-# once (SIGWINCH), and Ctrl-C still ends the watch with its summary.
+# giving way first and the bar itself only where there is no room for it,
+# then the reading's note, then the time; the count itself is never cut (a
+# cut 12345 reads as 123), and where even it does not fit it is shown whole
+# on a line of its own, which wraps. Full sparklines (24 readings) in UTF-8
+# and ASCII. Then a terminal narrowed while watch waits out an hour: the
+# bar is drawn again at the new width at once (SIGWINCH), and Ctrl-C still
+# ends the watch with its summary.
 case_live_bar_fits_the_terminal() {
-  while IFS='|' read -r locale columns count shown; do
-    context="$columns columns, $locale"
-    LC_ALL=$locale on_pty "$columns" -- "$SIM" --value 400 -- "$tool" watch --interval 100 \
+  while IFS='|' read -r scenario locale columns count fits shown; do
+    context="$scenario, $columns columns, $locale"
+    # shellcheck disable=SC2086 # the field holds several options
+    LC_ALL=$locale on_pty "$columns" -- "$SIM" $scenario -- "$tool" watch --interval 100 \
       --count "$count"
     expect_status 0 "$context"
-    expect_bar_fits "$context"
+    [ "$fits" = wraps ] || expect_bar_fits "$context"
     grep -qE "^$columns [0-9]+ $shown\$" "$work/out" || fail "$context: no line '$shown'"
   done <<CASES
-C.UTF-8|80|30|$clock  400 +\[#+\.+\] .+
-C|80|30|$clock  400 +\[#+\.+\] [-_.:=+*#]+
-C|50|12|$clock  400 \[#+\.+\]
-C|30|3|$clock  400 \[#+\.+\]
-C|20|2|$clock  400
-C|10|2|[0-9]{2}:[0-9]{2}:[0-9]{2}\.
+--value 400|C.UTF-8|80|30|fits|$clock  400 +\[#+\.+\] .+
+--value 400|C|80|30|fits|$clock  400 +\[#+\.+\] [-_.:=+*#]+
+--value 400|C|50|12|fits|$clock  400 \[#+\.+\]
+--value 400|C|30|3|fits|$clock  400 \[#+\.+\]
+--value 400|C|20|2|fits|$clock  400
+--value 400|C|10|2|fits|400
+--value 400|C|4|2|fits|400
+--value 400|C|1|2|wraps|400
+--value 12345|C|18|2|fits|12345
+--value 12345|C|5|2|wraps|12345
+--scenario saturated|C|30|2|fits|$clock  65535
+--scenario saturated|C|19|2|fits|65535 \(full scale\)
+--value 400 --fail-reads 1|C|20|2|fits|$clock  -1
 CASES
 
   LC_ALL=C.UTF-8 on_pty 100 40 -- "$SIM" --value 400 -- "$tool" watch --interval 3600000
@@ -470,6 +482,46 @@ case_watch_lines_and_summary() {
     fail "bad JSON summary"
 }
 
+# A watch that started before the device was bound, or whose device was
+# unbound and bound again, takes readings again once the device is bound:
+# the library keeps what it opened after a failed reading (the driver
+# directory, or a data_raw whose device has gone) until it is torn down.
+# Beside the watch a shell waits for each line the row names (a reading,
+# ok, or a failure, fail) and then writes the device's name to the file the
+# row names. Each row: the scenario, the readings, the steps, and the
+# readings as they came, a run of alike ones as one.
+case_watch_recovers_once_the_device_is_bound() {
+  while IFS='|' read -r scenario count steps runs; do
+    # shellcheck disable=SC2016,SC2086 # the script is for the inner shell; the field holds several steps
+    sim_row "$scenario" sh -c '
+      out=$1 tool=$2 count=$3 driver_dir=$4
+      shift 4
+      "$tool" watch --interval 200 --count "$count" >"$out" &
+      watch=$!
+      for step in "$@"; do
+        case ${step%%:*} in
+          ok) line=" 400\$" ;;
+          fail) line=" -1 (no settled reading)\$" ;;
+        esac
+        while kill -0 "$watch" 2>/dev/null && ! grep -q "$line" "$out"; do sleep 0.05; done
+        echo 1-0044 >"$driver_dir/${step#*:}"
+      done
+      wait "$watch"' sh "$work/readings" "$tool" "$count" "$driver_dir" $steps
+    mv "$work/readings" "$work/out"
+    context="$scenario, $steps"
+    expect_status 0 "$context"
+    [ "$(grep -cE "^$time_re " "$work/out")" -eq "$count" ] || fail "$context: expected $count readings"
+    seen=$(sed -nE "s/^$time_re 400\$/ok/p; s/^$time_re -1 \(no settled reading\)\$/fail/p" \
+      "$work/out" | uniq | tr '\n' ' ')
+    [ "$seen" = "$runs " ] || fail "$context: readings came as '$seen', expected '$runs'"
+    tail -n 1 "$work/out" | grep -qxE "readings [0-9]+, failures [1-9][0-9]*, min 400, median 400, max 400" ||
+      fail "$context: bad summary"
+  done <<'CASES'
+--no-link --value 400|8|fail:bind|fail ok
+--value 400|12|ok:unbind fail:bind|ok fail ok
+CASES
+}
+
 # --- full scale --------------------------------------------------------------
 
 case_full_scale_is_shown_as_full_scale() {
@@ -496,18 +548,45 @@ CASES
 
 # --- every count the library returns ----------------------------------------
 
+# counted VIA COUNT COMMAND...: run COMMAND with the library returning
+# COUNT: the real one reading COUNT from data_raw in the simulator (VIA
+# data_raw), or the stand-in library (standin_library.c) loaded in its
+# place, outside the simulator (VIA library).
+counted() {
+  counted_via=$1 counted_count=$2
+  shift 2
+  if [ "$counted_via" = library ]; then
+    run env "STANDIN_READINGS=$counted_count" "LD_LIBRARY_PATH=$STANDIN" "$@"
+  else
+    sim_row "--raw-count $counted_count" "$@"
+  fi
+}
+
+# counted_on_pty VIA COUNT COMMAND...: the same on a terminal of 80 columns,
+# in a UTF-8 locale (on_pty).
+counted_on_pty() {
+  counted_via=$1 counted_count=$2
+  shift 2
+  if [ "$counted_via" = library ]; then
+    LC_ALL=C.UTF-8 on_pty 80 -- env "STANDIN_READINGS=$counted_count" "LD_LIBRARY_PATH=$STANDIN" "$@"
+  else
+    LC_ALL=C.UTF-8 on_pty 80 -- "$SIM" --raw-count "$counted_count" -- "$@"
+  fi
+}
+
 # data_raw showing counts a driver gone wrong can show, beyond the sensor's
 # 0 to 65535: the library reads 5 characters (123456 as 12345, -2147483648
 # as -2147) and returns a count of two that agree, up to 99999; a negative
-# count never settles, and "-1" is unusable. Every output takes each:
-# read and its JSON, watch's lines and summary and their JSON, doctor and
-# its JSON, and the live bar on a terminal of 80 columns, whose bar a count
-# above full scale fills (78841 is the first count to overfill a bar of 30
-# columns). Each row: what data_raw shows, the reading, the sample the
-# library parses from it.
+# count never settles, and "-1" is unusable. Then a library of the same ABI
+# returning counts no 5 characters show, up to the ends of a 32-bit int.
+# Every output takes each exactly: read and its JSON, watch's lines and
+# summary and their JSON, doctor and its JSON (for data_raw), and the live
+# bar on a terminal of 80 columns, whose bar a count above full scale fills
+# (78841 is the first count to overfill a bar of 30 columns). Each row: how
+# the count comes (data_raw or the library), the count, the reading, the
+# sample the library parses from data_raw.
 case_every_count_the_library_returns_is_shown() {
-  while IFS='|' read -r count reading sample; do
-    row="--raw-count $count"
+  while IFS='|' read -r via count reading sample; do
     if [ "$reading" -ge 0 ]; then
       expected=0 json=$reading text=$reading full=false
       if [ "$reading" -eq 65535 ]; then
@@ -516,40 +595,43 @@ case_every_count_the_library_returns_is_shown() {
       summary="readings 2, failures 0, min $text, median $text, max $text"
       json_summary="\"readings\":2,\"failures\":0,\"min\":$json,\"median\":$json,\"max\":$json"
     else
-      expected=1 json=null text="-1 (no settled reading)" full=
+      expected=1 json=null text="$reading (no settled reading)" full=
       summary="readings 0, failures 2, min -, median -, max -"
       json_summary='"readings":0,"failures":2,"min":null,"median":null,"max":null'
     fi
 
-    sim_row "$row" "$tool" read
+    counted "$via" "$count" "$tool" read
     expect_status "$expected" "$count: read"
     if [ "$expected" -eq 0 ]; then
       [ "$(cat "$work/out")" = "$text" ] || fail "$count: read printed '$(cat "$work/out")'"
+    elif [ "$reading" -ne -1 ]; then
+      grep -qF "(the library returned $reading)" "$work/err" || fail "$count: read's reason"
     fi
-    sim_row "$row" "$tool" --json read
+    counted "$via" "$count" "$tool" --json read
     expect_status "$expected" "$count: --json read"
     grep -qE "^\\{\"raw\":${json}[,}]" "$work/out" || fail "$count: --json read printed $(cat "$work/out")"
 
-    sim_row "$row" "$tool" watch --interval 100 --count 2
+    counted "$via" "$count" "$tool" watch --interval 100 --count 2
     expect_status "$expected" "$count: watch"
     printf '%s\n' "$text" "$text" "$summary" >"$work/expected"
     sed -E "s/^$time_re //" "$work/out" | diff -u "$work/expected" - >&2 ||
       fail "$count: watch's lines"
-    sim_row "$row" "$tool" --json watch --interval 100 --count 2
+    counted "$via" "$count" "$tool" --json watch --interval 100 --count 2
     expect_status "$expected" "$count: --json watch"
     [ "$(grep -cE "^\\{\"time\":\"$time_re\",\"raw\":${json}[,}]" "$work/out")" -eq 2 ] ||
       fail "$count: --json watch's readings"
     tail -n 1 "$work/out" | grep -qF "{\"summary\":{$json_summary," ||
       fail "$count: --json watch's summary"
 
-    sim_row "$row" "$tool" doctor
-    expect_status "$expected" "$count: doctor"
-    grep -qxF "library reading   $text" "$work/out" || fail "$count: doctor's reading"
-    [ "$(sed -n 's/^  samples  *\([^ :]*\).*/\1/p' "$work/out")" = "$sample" ] ||
-      fail "$count: doctor's samples"
-    sim_row "$row" "$tool" --json doctor
-    expect_status "$expected" "$count: --json doctor"
-    python3 -c '
+    if [ "$via" = data_raw ]; then
+      counted "$via" "$count" "$tool" doctor
+      expect_status "$expected" "$count: doctor"
+      grep -qxF "library reading   $text" "$work/out" || fail "$count: doctor's reading"
+      [ "$(sed -n 's/^  samples  *\([^ :]*\).*/\1/p' "$work/out")" = "$sample" ] ||
+        fail "$count: doctor's samples"
+      counted "$via" "$count" "$tool" --json doctor
+      expect_status "$expected" "$count: --json doctor"
+      python3 -c '
 import json, sys
 report = json.load(sys.stdin)
 reading, sample = int(sys.argv[1]), int(sys.argv[2])
@@ -557,27 +639,56 @@ if report["reading"] != reading or report["data_raw"]["samples"][0] != sample:
     sys.exit("reading %r, samples %r" % (report["reading"], report["data_raw"]["samples"]))
 if reading >= 0 and report["library"]["full_scale"] != (reading == 65535):
     sys.exit("full_scale %r" % report["library"]["full_scale"])' "$reading" "$sample" <"$work/out" ||
-      fail "$count: --json doctor"
-    [ -z "$full" ] || grep -q "\"full_scale\":$full" "$work/out" || fail "$count: full_scale"
+        fail "$count: --json doctor"
+      [ -z "$full" ] || grep -q "\"full_scale\":$full" "$work/out" || fail "$count: full_scale"
+    fi
 
-    LC_ALL=C.UTF-8 on_pty 80 -- "$SIM" --raw-count "$count" -- "$tool" watch --interval 100 --count 2
+    counted_on_pty "$via" "$count" "$tool" watch --interval 100 --count 2
     expect_status "$expected" "$count: watch on a terminal"
     expect_bar_fits "$count: watch on a terminal"
     grep -F -- "  $text " "$work/out" | grep -qE '\[[#.]{30}\]' || fail "$count: no live bar"
     # (The simulator may show the library's last log line after it.)
     grep -qF -- " $summary" "$work/out" || fail "$count: no summary on the terminal"
   done <<'CASES'
-0|0|0
-65534|65534|65534
-65535|65535|65535
-65536|65536|65536
-78800|78800|78800
-78841|78841|78841
-99999|99999|99999
-123456|12345|12345
--1|-1|-1
--9999|-1|-9999
--2147483648|-1|-2147
+data_raw|0|0|0
+data_raw|65534|65534|65534
+data_raw|65535|65535|65535
+data_raw|65536|65536|65536
+data_raw|78800|78800|78800
+data_raw|78841|78841|78841
+data_raw|99999|99999|99999
+data_raw|123456|12345|12345
+data_raw|-1|-1|-1
+data_raw|-9999|-1|-9999
+data_raw|-2147483648|-1|-2147
+library|1000000|1000000|
+library|2147483646|2147483646|
+library|2147483647|2147483647|
+library|-2|-2|
+library|-2147483648|-2147483648|
+CASES
+
+  # Two readings of the stand-in library far apart: the median of two ints
+  # is exact, halfway between them, and the sparkline spans them. Each row:
+  # the readings, the summary's minimum, median and maximum, the sparkline
+  # after both.
+  while IFS='|' read -r counts low middle high spark; do
+    counted library "$counts" "$tool" watch --interval 100 --count 2
+    expect_status 0 "$counts: watch"
+    tail -n 1 "$work/out" | grep -qxF "readings 2, failures 0, min $low, median $middle, max $high" ||
+      fail "$counts: watch's summary"
+    counted library "$counts" "$tool" --json watch --interval 100 --count 2
+    expect_status 0 "$counts: --json watch"
+    tail -n 1 "$work/out" |
+      grep -qxF "{\"summary\":{\"readings\":2,\"failures\":0,\"min\":$low,\"median\":$middle,\"max\":$high,\"full_scale_readings\":0}}" ||
+      fail "$counts: --json watch's summary"
+    counted_on_pty library "$counts" "$tool" watch --interval 100 --count 2
+    expect_status 0 "$counts: watch on a terminal"
+    grep -qE "\\] $spark\$" "$work/out" || fail "$counts: no sparkline '$spark'"
+  done <<'CASES'
+2147483647,2147483646|2147483646|2147483646.5|2147483647|█▁
+0,2147483647|0|1073741823.5|2147483647|▁█
+2147483647,0|0|1073741823.5|2147483647|█▁
 CASES
 }
 

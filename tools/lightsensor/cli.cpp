@@ -34,7 +34,11 @@ int run_read(bool json) {
              : reading_text(raw) + "\n";
     return write_out(line) ? kExitOk : kExitWriteError;
   }
-  const std::string reason = "no settled reading: " + diagnose(library, take_second_look()).problem;
+  // The library fails with -1; any other count below 0 comes from another
+  // library of its ABI, and is named as it came.
+  const std::string returned = raw == -1 ? "" : formatted(" (the library returned %d)", raw);
+  const std::string reason =
+      "no settled reading" + returned + ": " + diagnose(library, take_second_look()).problem;
   if (json && !write_out(formatted("{\"raw\":null,\"error\":%s}\n", json_string(reason).c_str()))) {
     return kExitWriteError;
   }

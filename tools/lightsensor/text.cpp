@@ -12,7 +12,9 @@ namespace tool {
 
 std::string reading_text(int raw) {
   if (raw < 0) {
-    return "-1 (no settled reading)";
+    // The library's failure is -1; another count below 0, from a library
+    // of the same ABI, is a failure too, shown as it came.
+    return std::to_string(raw) + " (no settled reading)";
   }
   return std::to_string(raw) + (raw == lightsensor::kFullScale ? " (full scale)" : "");
 }

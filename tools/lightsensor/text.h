@@ -7,8 +7,9 @@
 
 namespace tool {
 
-// A raw reading as the text output shows it: the count, with full scale
-// (65535) and the library's -1 named for what they are.
+// A raw reading as the text output shows it: the count, exactly, with full
+// scale (65535) and a failure (-1, or any count below 0) named for what
+// they are.
 std::string reading_text(int raw);
 
 // Whether the tool's locale is a UTF-8 one.

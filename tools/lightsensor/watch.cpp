@@ -188,8 +188,9 @@ std::string timestamp() {
 
 // Light spans decades, so the bar is logarithmic over the sensor's range;
 // width counts the columns between the brackets. The library returns
-// whatever count data_raw shows, up to 99999, so a count beyond full scale
-// fills the bar and no more.
+// whatever count data_raw shows, up to 99999 (a library of the same ABI
+// may return any int), so a count beyond full scale fills the bar and no
+// more.
 std::string bar(int raw, size_t width) {
   const double scale = std::log10(1.0 + lightsensor::kFullScale);
   const size_t filled =
@@ -215,21 +216,37 @@ std::string sparkline(const std::vector<int>& recent, bool utf8) {
       line += "x";
       continue;
     }
-    const int level = high == low ? kLevels / 2 : (raw - low) * (kLevels - 1) / (high - low);
+    // In 64 bits: a library may return any int, and (raw - low) * 7 of two
+    // counts far apart does not fit in one.
+    const long long span = static_cast<long long>(high) - low;
+    const int level =
+        span == 0 ? kLevels / 2
+                  : static_cast<int>((static_cast<long long>(raw) - low) * (kLevels - 1) / span);
     line += utf8 ? std::string(kUtf8Levels[level]) : std::string(1, kAsciiLevels[level]);
   }
   return line;
+}
+
+// A statistic of counts, held as twice its value, so that it is exact for
+// any counts a 32-bit return can carry: the median of an even number of
+// readings lies halfway between two of them.
+using Doubled = long long;
+
+// A doubled statistic as a decimal number, exactly: a whole count, or one
+// with ".5" (2147483646.5), never rounded or in exponent form.
+std::string exact_text(Doubled twice) {
+  const Doubled magnitude = twice < 0 ? -twice : twice;  // twice two ints: no overflow
+  return (twice < 0 ? "-" : "") + std::to_string(magnitude / 2) + (magnitude % 2 != 0 ? ".5" : "");
 }
 
 struct Summary {
   std::vector<int> settled;
   long failures = 0;
 
-  // A statistic as text shows it; the median of two may fall between counts.
-  static std::string value(double statistic, bool json) {
-    std::string number = formatted("%g", statistic);
-    if (json || statistic != lightsensor::kFullScale) {
-      return number;
+  // A statistic as text shows it: full scale named, as for a reading.
+  static std::string value(Doubled twice, bool json) {
+    if (json || twice != Doubled{2} * lightsensor::kFullScale) {
+      return exact_text(twice);
     }
     return reading_text(lightsensor::kFullScale);
   }
@@ -241,12 +258,11 @@ struct Summary {
     if (!settled.empty()) {
       std::vector<int> sorted = settled;
       std::sort(sorted.begin(), sorted.end());
-      const size_t middle = sorted.size() / 2;
-      const double median =
-          sorted.size() % 2 == 1 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2.0;
-      low = value(sorted.front(), json);
+      // The middle two, or the middle one twice.
+      const Doubled median = Doubled{sorted[(sorted.size() - 1) / 2]} + sorted[sorted.size() / 2];
+      low = value(Doubled{2} * sorted.front(), json);
       mid = value(median, json);
-      high = value(sorted.back(), json);
+      high = value(Doubled{2} * sorted.back(), json);
     }
     if (json) {
       // The numbers stay numbers; how many readings were at full scale says
@@ -284,19 +300,35 @@ size_t terminal_columns() {
   return size.ws_col;
 }
 
+// The live line, and whether it fits the terminal and so can be redrawn in
+// place.
+struct LiveLine {
+  std::string text;
+  bool in_place = true;
+};
+
 // The live line, fitted to a terminal of this many columns. The last column
 // stays empty, as a line that fills it makes some terminals wrap at once,
 // and a wrapped line is not redrawn in place. Where the line does not fit,
 // the sparkline gives way first (its oldest readings), then the padding
-// after the reading, then the bar; the time and the reading themselves are
-// cut last, on a terminal too narrow even for them.
-std::string live_line(const std::string& clock, int raw, const std::vector<int>& recent, bool utf8,
-                      size_t columns) {
+// after the reading, then the bar, then the reading's note ("full scale"),
+// then the time. The count itself is never cut, as a cut count reads as
+// another: on a terminal too narrow even for it, it is shown whole on a
+// line of its own, which may wrap.
+LiveLine live_line(const std::string& clock, int raw, const std::vector<int>& recent, bool utf8,
+                   size_t columns) {
   const size_t room = columns > 1 ? columns - 1 : 0;
+  const std::string count = std::to_string(raw);
   const std::string reading = reading_text(raw);
   const std::string head = clock + "  " + reading;
-  if (head.size() >= room) {
-    return head.substr(0, room);  // ASCII: a byte is a column
+  if (head.size() > room) {
+    const std::string timed_count = clock + "  " + count;
+    for (const std::string& shorter : {timed_count, reading, count}) {
+      if (shorter.size() <= room) {  // ASCII: a byte is a column
+        return {shorter};
+      }
+    }
+    return {count, /*in_place=*/false};
   }
   const size_t left = room - head.size();
   size_t padding = kReadingColumn > reading.size() ? kReadingColumn - reading.size() : 0;
@@ -322,7 +354,7 @@ std::string live_line(const std::string& clock, int raw, const std::vector<int>&
     const std::vector<int> shown(recent.end() - static_cast<long>(spark), recent.end());
     line += " " + sparkline(shown, utf8);
   }
-  return line;
+  return {line};
 }
 
 // One reading. On a terminal the live bar is cleared first, so that anything
@@ -357,6 +389,9 @@ class Watch {
       clear_bar();
       bool logged = false;
       const int raw = take_reading(live_, logged);
+      if (raw < 0) {
+        forget_sensor();
+      }
       const std::string when = timestamp();
       record(raw);
       show(when, raw, logged);
@@ -376,12 +411,20 @@ class Watch {
     Woken woken = Woken::time_up;
     while (written_ && (woken = waiting_.wait(deadline)) == Woken::resized) {
       if (bar_showing_) {
-        written_ = write_out(kClearLine +
-                             live_line(clock_, recent_.back(), recent_, utf8_, terminal_columns()));
+        written_ = write_out(kClearLine);
+        draw(recent_.back(), /*logged=*/false);
       }
     }
     return written_ && woken == Woken::time_up;
   }
+
+  // After a failed reading the library keeps what it opened (the driver
+  // directory when no device was bound, or a data_raw whose device has
+  // gone) and so fails every reading after it; closed, the next reading
+  // finds the sensor anew, bound since or bound again. Its result is not
+  // the watch's: -1 with nothing open (the open itself failed) is as
+  // closed as a 0, and a failed close() leaves the sensor closed too.
+  static void forget_sensor() { static_cast<void>(light_sensor_teardown()); }
 
   void clear_bar() {
     if (bar_showing_) {
@@ -406,15 +449,21 @@ class Watch {
     if (options_.json) {
       written_ = written_ && write_out(json_line(when, raw));
     } else if (live_) {
-      // A reading the library logged about stays on a line of its own, so
-      // the log line shown for it never joins the bar that follows.
       clock_ = when.substr(11, 12);
-      written_ = written_ && write_out(live_line(clock_, raw, recent_, utf8_, terminal_columns()) +
-                                       (logged ? "\n" : ""));
-      bar_showing_ = !logged;
+      draw(raw, logged);
     } else {
       written_ = written_ && write_out(when + " " + reading_text(raw) + "\n");
     }
+  }
+
+  // The live line of this reading. A reading the library logged about
+  // stays on a line of its own, so the log line shown for it never joins
+  // the bar that follows, as does one too wide to be redrawn in place.
+  void draw(int raw, bool logged) {
+    const LiveLine line = live_line(clock_, raw, recent_, utf8_, terminal_columns());
+    const bool own_line = logged || !line.in_place;
+    written_ = written_ && write_out(line.text + (own_line ? "\n" : ""));
+    bar_showing_ = !own_line;
   }
 
   int finish() {

@@ -265,7 +265,9 @@ case $mode in
     cat "$tarball.sha256"
     ;;
   release)
-    if [ -z "$version" ] || [ -z "$news" ]; then usage; fi
+    [ -n "$version" ] || usage
+    [ -n "$news" ] ||
+      fail "give the NEWS text with --news FILE (scripts/release.sh --news-stub $version >FILE starts one)"
     release "$version" "$news" "$output"
     ;;
 esac

@@ -50,7 +50,7 @@ test_packages="
   abigail-tools dpkg-dev strace
   valgrind clang clang-tidy clang-format cppcheck shellcheck
   qemu-system-arm cpio make xz-utils gcc-aarch64-linux-gnu
-  lintian debootstrap groff-base man-db gzip sudo
+  lintian debootstrap groff-base man-db gzip sudo git
   build-essential debhelper crossbuild-essential-armhf autopkgtest
   libc6:armhf libstdc++6:armhf libgcc-s1:armhf
 "

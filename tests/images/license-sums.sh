@@ -6,10 +6,13 @@
 # Usage: license-sums.sh SOURCE_DIR
 set -eu
 source_dir=$1
-recipe=$source_dir/image-builders/meta-lightsensor/recipes-devices/liblightsensor/liblightsensor_1.0.0.bb
 hash_file=$source_dir/image-builders/buildroot/package/liblightsensor/liblightsensor.hash
 
 fail() { echo "license-sums: $*" >&2; exit 1; }
+
+# The recipe is named after the version it builds.
+recipe=$(find "$source_dir/image-builders/meta-lightsensor/recipes-devices/liblightsensor" -name 'liblightsensor_*.bb')
+[ "$(echo "$recipe" | grep -c .)" -eq 1 ] || fail "not exactly one recipe: $recipe"
 
 md5=$(md5sum "$source_dir/LICENSE" | cut -d' ' -f1)
 sha256=$(sha256sum "$source_dir/LICENSE" | cut -d' ' -f1)

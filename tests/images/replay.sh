@@ -22,11 +22,19 @@ set -eu
 how=$1 source_dir=$2 work=$3 bare=$4 triplet=$5
 shift 5
 here=$(cd "$(dirname "$0")" && pwd)
-recipe=$source_dir/image-builders/meta-lightsensor/recipes-devices/liblightsensor/liblightsensor_1.0.0.bb
 br_tree=$source_dir/image-builders/buildroot
 br_mk=$br_tree/package/liblightsensor/liblightsensor.mk
 
 fail() { echo "replay ($how): $*" >&2; exit 1; }
+
+# The recipe, named after the version it builds (its PV), and the version
+# the .mk file gives.
+recipe=$(find "$source_dir/image-builders/meta-lightsensor/recipes-devices/liblightsensor" -name 'liblightsensor_*.bb')
+[ "$(echo "$recipe" | grep -c .)" -eq 1 ] || fail "not exactly one recipe: $recipe"
+pv=${recipe##*/liblightsensor_}
+pv=${pv%.bb}
+br_version=$(sed -n 's/^LIBLIGHTSENSOR_VERSION = //p' "$br_mk")
+[ -n "$br_version" ] || fail "no LIBLIGHTSENSOR_VERSION in $br_mk"
 
 # The value of a recipe variable: its = and += assignments, continued lines
 # joined, in order.
@@ -93,7 +101,7 @@ replay_yocto() {
   native=$work/recipe-sysroot-native
   build=$work/build
   provide_tools "$native/usr/bin" "$triplet"
-  debug_dir=/usr/src/debug/liblightsensor/1.0.0
+  debug_dir=/usr/src/debug/liblightsensor/$pv
   prefix_maps="-fmacro-prefix-map=$source_dir=$debug_dir -fdebug-prefix-map=$source_dir=$debug_dir"
   prefix_maps="$prefix_maps -fmacro-prefix-map=$build=$debug_dir -fdebug-prefix-map=$build=$debug_dir"
   prefix_maps="$prefix_maps -fdebug-prefix-map=$bare= -fmacro-prefix-map=$bare= -fdebug-prefix-map=$native="
@@ -154,7 +162,7 @@ replay_buildroot() {
   # directory and built there, its toolchain file and cmake-package's
   # options, Unix Makefiles, DESTDIR install into staging.
   host=$work/host
-  build=$work/build/liblightsensor-1.0.0
+  build=$work/build/liblightsensor-$br_version
   provide_tools "$host/bin" arm-buildroot-linux-gnueabihf
   mkdir -p "$build"
   (cd "$source_dir" && tar -cf - --exclude=./build --exclude=./.git .) | (cd "$build" && tar -xf -)

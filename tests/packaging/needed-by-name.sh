@@ -9,9 +9,9 @@
 # directories; split: CMAKE_LIBRARY_OUTPUT_DIRECTORY=lib and
 # CMAKE_RUNTIME_OUTPUT_DIRECTORY=bin), installs them into a stage, reads
 # every ELF file in both trees as the loader will load it (loading.sh) and
-# runs the installed tool from /. CMake ends the build tree's RUNPATH of a
-# program it installs with an empty entry, the current directory, unless
-# the program is installed as lightsensor_install_program installs it.
+# runs the installed tool from /. (A program installed by CMake's own
+# install(TARGETS) gets an empty entry, the current directory, at the end
+# of its build-tree RUNPATH: the project's go in by lightsensor_install_program.)
 # Usage: needed-by-name.sh GENERATOR LAYOUT SOURCE_DIR WORK_DIR CC CXX READELF TOOLCHAIN_FILE [EMULATOR...]
 set -eu
 generator=$1 layout=$2 source_dir=$3 work=$4 cc=$5 cxx=$6 readelf=$7 toolchain=$8

@@ -28,6 +28,15 @@ set(LIGHTSENSOR_LIBRARY_SOURCE_FLAGS -U_GNU_SOURCE -D_DEFAULT_SOURCE)
 # watch's time stamps go on past 2038 (glibc 2.34 and later).
 set(LIGHTSENSOR_DEVICE_PROGRAM_ABI_FLAGS -D_FILE_OFFSET_BITS=64 -D_TIME_BITS=64)
 
+# Every program and library the project links is bound at load, as the
+# library itself is: against a liblightsensor.so that lacks one of the four
+# functions a program stops before main, with the loader's message on its
+# stderr. Bound lazily it would stop at the first call, and the tool calls
+# the library while stderr is the pipe through which it captures the
+# library's log, so the message would be lost and the tool exit 127
+# without a word.
+add_link_options(-Wl,-z,now)
+
 set(LIGHTSENSOR_SANITIZER_FLAGS
   -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
 

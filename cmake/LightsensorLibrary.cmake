@@ -44,3 +44,38 @@ function(lightsensor_add_link_by_name target)
   target_link_libraries(${target}_by_name INTERFACE -l${target})
   add_dependencies(${target}_by_name ${target})
 endfunction()
+
+# Installs a program that links the library by name (see above), with no
+# library search path. CMake installs a target by editing the build tree's
+# RUNPATH in the installed copy, and to keep room for that edit it ends the
+# build tree's RUNPATH with a separator: $ORIGIN/../../: — an empty entry,
+# which the loader takes for the current directory, so the program run from
+# the build tree would load a libstdc++.so.6 or libgcc_s.so.1 planted
+# wherever it is started. Installed as a file instead, the target keeps the
+# plain $ORIGIN RUNPATH in the build tree, and the installed copy loses it.
+#   lightsensor_install_program(TARGET DESTINATION dir [COMPONENT name] [EXCLUDE_FROM_ALL])
+function(lightsensor_install_program target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "EXCLUDE_FROM_ALL" "DESTINATION;COMPONENT" "")
+  set(where "")
+  if(arg_COMPONENT)
+    list(APPEND where COMPONENT ${arg_COMPONENT})
+  endif()
+  if(arg_EXCLUDE_FROM_ALL)
+    list(APPEND where EXCLUDE_FROM_ALL)
+  endif()
+  install(PROGRAMS $<TARGET_FILE:${target}> DESTINATION ${arg_DESTINATION} ${where})
+  # The destination as the install step resolves it: relative to the
+  # prefix given then (cmake --install --prefix), under DESTDIR.
+  set(destination ${arg_DESTINATION})
+  if(NOT IS_ABSOLUTE "${destination}")
+    set(destination "\${CMAKE_INSTALL_PREFIX}/${destination}")
+  endif()
+  set(installed "\$ENV{DESTDIR}${destination}/$<TARGET_FILE_NAME:${target}>")
+  install(CODE "file(RPATH_REMOVE FILE \"${installed}\")" ${where})
+  # cmake --install --strip strips it, as it strips the targets it installs.
+  if(CMAKE_STRIP)
+    install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+  execute_process(COMMAND \"${CMAKE_STRIP}\" \"${installed}\" COMMAND_ERROR_IS_FATAL ANY)
+endif()" ${where})
+  endif()
+endfunction()

@@ -31,15 +31,26 @@ for component in liblightsensor lightsensor-ptest; do
 done
 
 # What the package holds, and that its programs take the library the
-# image has: by its name, with no path of the build to look in first.
+# image has: by its name, with no path of the build to look in first
+# (loading.sh, as for every file installed; the build tree's files as the
+# loader loads them there).
 for file in run-ptest lightsensor_contract_tests lightsensor_fault_tests; do
   [ -x "$image$ptest_dir/$file" ] || fail "$ptest_dir/$file is not installed"
 done
-for program in lightsensor_contract_tests lightsensor_fault_tests; do
-  dynamic=$("$readelf" -dW "$image$ptest_dir/$program")
-  case $dynamic in *"(RPATH)"* | *"(RUNPATH)"*) fail "$program has an RPATH or RUNPATH" ;; esac
-  case $dynamic in *"Shared library: [liblightsensor.so]"*) ;; *) fail "$program does not need liblightsensor.so by name" ;; esac
-done
+loading=$source_dir/tests/packaging/loading.sh
+find "$build" -name CMakeFiles -prune -o -type f -print >"$work/build.files"
+# shellcheck disable=SC2046 # one file name a line, none with blanks
+"$loading" "$readelf" $(cat "$work/build.files") >/dev/null ||
+  fail "the build tree's files break the loading rules (above)"
+"$loading" --installed "$readelf" "$image$ptest_dir/lightsensor_contract_tests" \
+  "$image$ptest_dir/lightsensor_fault_tests" >"$work/loaded" ||
+  fail "the installed suites break the loading rules (above)"
+while read -r program needed; do
+  case " $needed " in
+    *" liblightsensor.so "*) ;;
+    *) fail "${program#"$image"} does not need liblightsensor.so by name" ;;
+  esac
+done <"$work/loaded"
 
 # The image: the device's root with the packages' files laid over it.
 mkdir -p "$root"

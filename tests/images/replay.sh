@@ -6,9 +6,10 @@
 # recipe (EXTRA_OECMAKE) or the package's .mk file (LIBLIGHTSENSOR_CONF_OPTS),
 # on a bare sysroot with only the cross toolchain and the build tools in
 # reach. Then what the builders' checks reject: installed files no package
-# claims (Yocto), RPATH or RUNPATH, the caller's flags missing from a
-# compile or a link, stripped files, build or source paths in any file, the
-# library's hardening; a library needed by a path rather than by its name;
+# claims (Yocto), the caller's flags missing from a compile or a link,
+# stripped files, build or source paths in any file, the
+# library's hardening; a library needed by a path rather than by its name,
+# a library search path or a file not bound at load (loading.sh);
 # 32-bit time or offsets in the staged programs; the staged tool started
 # from / under the emulator on the staged root; and hosts built against
 # the staged sysroot through pkg-config and through the CMake package, run
@@ -300,7 +301,6 @@ check_installed_files() {
     headers=$(readelf -hW "$file")
     case $headers in *"Machine:"*"ARM"*) ;; *) fail "$name is not built for ARM" ;; esac
     dynamic=$(readelf -dW "$file")
-    case $dynamic in *"(RPATH)"*|*"(RUNPATH)"*) fail "$name has an RPATH or RUNPATH" ;; esac
     case $dynamic in *TEXTREL*) fail "$name has text relocations" ;; esac
     sections=$(readelf -SW "$file")
     case $sections in *" .symtab "*) ;; *) fail "$name is installed stripped" ;; esac
@@ -355,24 +355,31 @@ make_staged_root() {
   cp -a "$stage/." "$root/"
 }
 
-# Every installed program and library needs its libraries by name alone:
-# the dynamic loader opens a NEEDED entry holding a slash as a path, from
-# the directory the program is run in, so the device would load whatever
-# file sits there, or nothing. The installed programs need the library.
+# Every installed program and library as the loader will load it
+# (loading.sh): its libraries by name alone (a NEEDED entry holding a slash
+# is opened as a path, from the directory the program is run in), no
+# library search path, bound at load; the build tree's files searching no
+# directory relative to where they are started. The installed programs
+# need the library.
 check_needed() {
-  find "$stage" -type f | while read -r file; do
-    is_elf "$file" || continue
+  find "$work/build" -name CMakeFiles -prune -o -type f -print >"$work/build.files"
+  # shellcheck disable=SC2046 # one file name a line, none with blanks
+  "$here/../packaging/loading.sh" readelf $(cat "$work/build.files") >/dev/null ||
+    fail "the build tree's files break the loading rules (above)"
+  find "$stage" -type f >"$work/stage.files"
+  # shellcheck disable=SC2046 # one file name a line, none with blanks
+  "$here/../packaging/loading.sh" --installed readelf $(cat "$work/stage.files") >"$work/loaded" ||
+    fail "the installed files break the loading rules (above)"
+  while read -r file needed; do
     name=${file#"$stage"}
-    needed=$(readelf -dW "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p')
-    for library in $needed; do
-      case $library in */*) fail "$name needs $library by a path, not by its name" ;; esac
-    done
     case $name in
       */bin/*)
-        printf '%s\n' "$needed" | grep -q -x -F liblightsensor.so ||
-          fail "$name does not need liblightsensor.so (needs: $(printf "%s\n" "$needed" | tr "\n" " "))" ;;
+        case " $needed " in
+          *" liblightsensor.so "*) ;;
+          *) fail "$name does not need liblightsensor.so (needs: $needed)" ;;
+        esac ;;
     esac
-  done
+  done <"$work/loaded"
 }
 
 # The staged programs, built with the builder's flags (_FORTIFY_SOURCE

@@ -8,7 +8,10 @@
 # Builds the tools with GENERATOR and LAYOUT (default: CMake's own output
 # directories; split: CMAKE_LIBRARY_OUTPUT_DIRECTORY=lib and
 # CMAKE_RUNTIME_OUTPUT_DIRECTORY=bin), installs them into a stage, reads
-# NEEDED of every ELF file in both trees and runs the installed tool from /.
+# every ELF file in both trees as the loader will load it (loading.sh) and
+# runs the installed tool from /. (A program installed by CMake's own
+# install(TARGETS) gets an empty entry, the current directory, at the end
+# of its build-tree RUNPATH: the project's go in by lightsensor_install_program.)
 # Usage: needed-by-name.sh GENERATOR LAYOUT SOURCE_DIR WORK_DIR CC CXX READELF TOOLCHAIN_FILE [EMULATOR...]
 set -eu
 generator=$1 layout=$2 source_dir=$3 work=$4 cc=$5 cxx=$6 readelf=$7 toolchain=$8
@@ -39,21 +42,21 @@ cmake --build "$work/build" --config Release >"$work.build.log" 2>&1 ||
 DESTDIR=$work/stage cmake --install "$work/build" --config Release >/dev/null
 rm -f "$work.configure.log" "$work.build.log"
 
-# Every ELF file of both trees: no NEEDED entry may hold a directory.
-checked=0
-users=0
-for file in $(find "$work/build" "$work/stage" -type f -perm -u+x) \
-    $(find "$work/build" "$work/stage" -type f -name '*.so'); do
-  head -c 4 "$file" | grep -q 'ELF' || continue
-  needed=$("$readelf" -d "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p')
-  for name in $needed; do
-    case $name in
-      */*) fail "${file#"$work"/} needs '$name', a path" ;;
-      liblightsensor.so) users=$((users + 1)) ;;
-    esac
-  done
-  checked=$((checked + 1))
-done
+# Every ELF file of both trees but CMake's own probes (CMakeFiles), as the
+# loader will load it: libraries by name, no directory searched relative to
+# where it is started, bound at load; in the stage, no directory searched.
+here=$(dirname "$0")
+find "$work/build" -name CMakeFiles -prune -o -type f -print >"$work.build.files"
+find "$work/stage" -type f >"$work.stage.files"
+# shellcheck disable=SC2046 # one file name a line, none with blanks
+"$here/loading.sh" "$readelf" $(cat "$work.build.files") >"$work.loaded" ||
+  fail "the build tree's ELF files break the loading rules (above)"
+# shellcheck disable=SC2046
+"$here/loading.sh" --installed "$readelf" $(cat "$work.stage.files") >>"$work.loaded" ||
+  fail "the stage's ELF files break the loading rules (above)"
+checked=$(wc -l <"$work.loaded")
+users=$(grep -c ' liblightsensor\.so\( \|$\)' "$work.loaded" || true)
+rm -f "$work.build.files" "$work.stage.files" "$work.loaded"
 # The tool and lightsensor-read in the build tree, the tool in the stage.
 [ "$users" -ge 3 ] || fail "only $users of the $checked ELF files need liblightsensor.so"
 
@@ -72,5 +75,5 @@ case $version in
   *[0-9].[0-9]*) ;;
   *) fail "the installed tool printed '$version' for --version" ;;
 esac
-echo "needed-by-name: $generator, $layout layout: $checked ELF files, none needs a path; the tool starts from /"
+echo "needed-by-name: $generator, $layout layout: $checked ELF files, none needs a path or searches the current directory; the tool starts from /"
 rm -rf "$work"

@@ -8,8 +8,9 @@
 #
 # Environment: SIM (lightsensor-sim), CLI (lightsensor), READ
 # (lightsensor-read), STANDIN (the directory of a stand-in
-# liblightsensor.so), EMULATOR (the command that runs the target's
-# programs; empty on the host), CI.
+# liblightsensor.so), LACKING (a directory holding a liblightsensor.so that
+# lacks light_sensor_get_data_raw), EMULATOR (the command that runs the
+# target's programs; empty on the host), CI.
 # Exits 77 (skipped) when the simulator cannot run here, except under
 # CI=true, where that is a failure.
 set -eu
@@ -133,6 +134,54 @@ CASES
     [ ! -s "$work/err" ] || fail "$args | head -n 1: expected nothing on stderr"
     [ "$(wc -l <"$work/out")" -eq 1 ] || fail "$args | head -n 1: expected the first reading"
   done
+}
+
+# --- what the programs load --------------------------------------------------
+
+# Started from a directory anyone may write to, the programs load nothing
+# from it: a broken file planted there under the name of each library they
+# need would stop them with the loader's error (an empty RUNPATH entry is
+# the current directory). They read as usual instead.
+case_programs_load_nothing_from_where_they_start() {
+  mkdir "$work/planted"
+  for library in liblightsensor.so libstdc++.so.6 libgcc_s.so.1 libm.so.6 libc.so.6; do
+    echo "planted in the working directory" >"$work/planted/$library"
+  done
+  while IFS='|' read -r expected program args; do
+    context="$program $args, started in a directory of planted libraries"
+    # shellcheck disable=SC2016,SC2086 # the script is for the inner shell; the field holds several arguments
+    sim_row "--value 400" sh -c 'cd "$1" && shift && exec "$@"' sh "$work/planted" \
+      "$work/bin/$program" $args
+    expect_status 0 "$context"
+    [ ! -s "$work/err" ] || fail "$context: expected nothing on stderr"
+    grep -q -x -e "$expected" "$work/out" || fail "$context: expected '$expected' on stdout"
+  done <<'CASES'
+lightsensor [0-9.]*|lightsensor|--version
+.*400.*|lightsensor|read
+400|lightsensor-read|
+CASES
+}
+
+# A liblightsensor.so that lacks one of the four functions (the one the
+# tool calls while it captures the library's log through its stderr)
+# stops each program before it starts, with the loader's message on
+# stderr: the programs are bound at load.
+case_a_library_lacking_a_function_is_named_at_start() {
+  while read -r program args; do
+    context="$program $args on a library without light_sensor_get_data_raw"
+    # shellcheck disable=SC2086 # the field holds several arguments
+    run env LD_LIBRARY_PATH="$LACKING" "$work/bin/$program" $args
+    expect_status 127 "$context"
+    grep -q -F "undefined symbol: light_sensor_get_data_raw" "$work/err" ||
+      fail "$context: the loader's message is not on stderr"
+    [ ! -s "$work/out" ] || fail "$context: expected nothing on stdout"
+  done <<'CASES'
+lightsensor read
+lightsensor --json read
+lightsensor doctor
+lightsensor watch --count 1
+lightsensor-read
+CASES
 }
 
 # --- the diagnosis after a failed reading ------------------------------------
@@ -750,5 +799,5 @@ case_help_prints_on_stdout_only() {
   cmp -s "$work/out" "$work/help" || fail "-h does not print what --help prints"
 }
 
-cases_without_simulator=help_prints_on_stdout_only
+cases_without_simulator="help_prints_on_stdout_only a_library_lacking_a_function_is_named_at_start"
 run_case "$@"

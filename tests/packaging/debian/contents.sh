@@ -59,13 +59,17 @@ for package in liblightsensor liblightsensor-dev lightsensor-tools; do
   logged=$(dpkg-parsechangelog -l "$work/$package.changelog" -S Version)
   [ "$logged" = "$version" ] || fail "$package: the changelog's latest entry is $logged"
 
-  # Shipped as built for /usr: stripped, no search path into the build.
-  find "$work/$package" -type f | while read -r file; do
+  # Shipped as built for /usr: stripped; loaded as an installed file is
+  # (loading.sh: libraries by name, no library search path, bound at load).
+  find "$work/$package" -type f >"$work/$package.paths"
+  while read -r file; do
     if is_elf "$file"; then
       ! "$readelf" -S "$file" | grep -q '\.symtab' || fail "$file is not stripped"
-      ! "$readelf" -d "$file" | grep -qE '\((RPATH|RUNPATH)\)' || fail "$file has a library search path"
     fi
-  done
+  done <"$work/$package.paths"
+  # shellcheck disable=SC2046 # one file name a line, none with blanks
+  "$(dirname "$0")/../loading.sh" --installed "$readelf" $(cat "$work/$package.paths") \
+    >"$work/$package.loaded" || fail "$package: files that break the loading rules (above)"
   if grep -rlF "$build_dir" "$work/$package" >&2; then
     fail "$package: the files above name the build directory"
   fi
@@ -108,7 +112,8 @@ declared=$(depends_names lightsensor-tools)
 for program in $programs; do
   grep -qxF "usr/share/man/man1/$program.1.gz" "$work/lightsensor-tools.files" ||
     fail "lightsensor-tools ships $program without its manual page"
-  for needed in $("$readelf" -d "$tools/usr/bin/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+  needs=$(sed -n "s|^$tools/usr/bin/$program ||p" "$work/lightsensor-tools.loaded")
+  for needed in $needs; do
     if [ "$needed" = liblightsensor.so ]; then
       owner=liblightsensor
     else

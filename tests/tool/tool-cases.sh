@@ -268,6 +268,31 @@ C|--no-data-raw|doctor|1|The first device link, '\x1b[31m\xff\xc2\x9b\xc3\xa9', 
 CASES
 }
 
+# Format characters in a device name: a right-to-left override (U+202E),
+# which shows what follows it reversed, a zero-width space (U+200B) and a
+# first strong isolate (U+2068). Even in a UTF-8 locale the text report
+# shows each byte of them as \xNN, and JSON writes them as \uXXXX.
+case_format_characters_stay_escaped() {
+  name=$(printf 'x\342\200\256y\342\200\213z\342\201\250')
+  shown='x\xe2\x80\xaey\xe2\x80\x8bz\xe2\x81\xa8'
+  LC_ALL=C.UTF-8 sim --no-data-raw --device "$name" -- "$tool" doctor
+  expect_status 1 "doctor"
+  ! LC_ALL=C grep -qF -e "$(printf '\342\200\256')" -e "$(printf '\342\200\213')" \
+    -e "$(printf '\342\201\250')" "$work/out" || fail "a raw format character in the text"
+  grep -qF "\"Failed to open '$driver_dir/$shown/data_raw\"" "$work/out" ||
+    fail "the logged message does not show '$shown'"
+  grep -qF "  $shown link -> " "$work/out" ||
+    fail "the listing does not show '$shown'"
+  LC_ALL=C.UTF-8 sim --no-data-raw --device "$name" -- "$tool" --json doctor
+  expect_status 1 "--json doctor"
+  grep -qF '"device_link":"x\u202ey\u200bz\u2068"' "$work/out" ||
+    fail "--json doctor does not write the format characters as \\uXXXX"
+  python3 -c '
+import json, sys
+if json.load(sys.stdin)["device_link"] != "x\u202ey\u200bz\u2068":
+    sys.exit("not the name")' <"$work/out" || fail "--json doctor: the name does not come back"
+}
+
 # A usage error quotes the argument it refuses as text output shows
 # untrusted bytes: C1 controls (U+009B, CSI, would start a control sequence
 # on the terminal; in the C locale the raw byte 0x9b would), bytes that are
@@ -300,6 +325,8 @@ C|caf\303\251|'caf\\xc3\\xa9'
 C.UTF-8|\377|'\\xff'
 C.UTF-8|\033[2J|'\\x1b[2J'
 C.UTF-8|\\x1b[2J|'\\\\x1b[2J'
+C.UTF-8|txt.\342\200\256exe|'txt.\\xe2\\x80\\xaeexe'
+C.UTF-8|\342\200\213\342\201\246read|'\\xe2\\x80\\x8b\\xe2\\x81\\xa6read'
 CASES
 }
 

@@ -268,6 +268,32 @@ C|--no-data-raw|doctor|1|The first device link, '\x1b[31m\xff\xc2\x9b\xc3\xa9', 
 CASES
 }
 
+# A device name holding a newline and, after it, what reads like a message
+# of the tool's own. The library logs one message, and doctor shows it as
+# one, as the system log received it: in text with the newline as \x0a, in
+# JSON as one string, and the failed open it names is the second look's.
+case_a_logged_message_is_one_record() {
+  name=$(printf 'x\nlightsensor: forged')
+  path="$driver_dir/$name/data_raw"
+  shown="$driver_dir/x\\x0alightsensor: forged/data_raw"
+  sim --no-data-raw --device "$name" -- "$tool" doctor
+  expect_status 1 "doctor"
+  grep -qxF "  logged          \"Failed to open '$shown\"" "$work/out" ||
+    fail "doctor does not show the one message the library logged"
+  grep -qxF "user.err lightsensor: Failed to open '$shown" "$work/log" ||
+    fail "the system log did not receive the message as one"
+  sim --no-data-raw --device "$name" -- "$tool" --json doctor
+  expect_status 1 "--json doctor"
+  python3 -c '
+import json, sys
+report = json.load(sys.stdin)
+path = sys.argv[1]
+if report["library"]["log"] != ["Failed to open \x27" + path]:
+    sys.exit("log %r" % report["library"]["log"])
+if report["problem"] != "cannot open %s (No such file or directory)" % path:
+    sys.exit("problem %r" % report["problem"])' "$path" <"$work/out" || fail "--json doctor"
+}
+
 # Format characters in a device name: a right-to-left override (U+202E),
 # which shows what follows it reversed, a zero-width space (U+200B) and a
 # first strong isolate (U+2068). Even in a UTF-8 locale the text report

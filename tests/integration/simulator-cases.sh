@@ -145,6 +145,12 @@ CASES
   expect_status 0
   probe --value 12 --fail-reads=3,1 --fail-reads 5 -- "$RUN" "$PROBE" read read
   expect_out "read -1" "read 12"
+  # The first '--' ends the simulator's options: every word after it is
+  # COMMAND's, a '--' and the simulator's own option names too.
+  # shellcheck disable=SC2016 # expanded by the inner shell
+  sim --value 5 -- sh -c 'printf "%s\n" "$@"' sh -- --help --value
+  expect_status 0
+  expect_out -- --help --value
 }
 
 case_scenario_files_are_checked() {

@@ -670,7 +670,19 @@ CASES
   done <<'CASES'
 watch --count=2 --interval=100|2
 --json watch --count 1 --interval 3600000|1
+watch --count 1 --interval 100 --|1
 CASES
+  # "--" ends the options, before the command too.
+  for args in "-- read" "read --"; do
+    # shellcheck disable=SC2086 # the arguments are several words
+    sim_row "--value 400" "$tool" $args
+    expect_status 0 "$args"
+    [ "$(cat "$work/out")" = 400 ] || fail "$args printed '$(cat "$work/out")'"
+  done
+  run "$tool" -- --help
+  expect_status 2 "-- --help"
+  expect_err "-- --help" \
+    "lightsensor: unknown command '--help' (read, watch or doctor) (see 'lightsensor --help')"
 
   run "$tool" --version
   expect_status 0 "--version"

@@ -209,6 +209,47 @@ case_doctor_reports_a_file_in_place_of_the_driver_directory() {
   grep -qF '"reading":400,"ok":false,' "$work/out" || fail "--json doctor: not a reading from no sensor"
 }
 
+# A driver that shows more than the 5 characters the library reads: each
+# sample is the count cut to them (123456 reads as 12345). doctor shows the
+# whole count beside the samples and, where readings work, says they are
+# cut rather than only that they work, in text and in JSON; a count of 5
+# characters is whole. Each row: what data_raw shows, doctor's status,
+# whether it is cut.
+case_doctor_says_when_a_count_is_cut() {
+  while IFS='|' read -r count expected cut; do
+    note="each count is cut to its first 5 characters: $data_raw shows $count (${#count} characters)"
+    sim_row "--raw-count $count" "$tool" doctor
+    expect_status "$expected" "$count: doctor"
+    if [ "$cut" = true ]; then
+      grep -qxF "  shows           $count (${#count} characters, the library reads the first 5)" \
+        "$work/out" || fail "$count: doctor does not show the whole count"
+    elif grep -q '^  shows ' "$work/out"; then
+      fail "$count: a whole count is shown as cut"
+    fi
+    if [ "$expected" -eq 0 ]; then
+      verdict="readings work"
+      [ "$cut" = false ] || verdict="readings work, but $note"
+      grep -qxF "verdict           $verdict" "$work/out" || fail "$count: the verdict is not '$verdict'"
+    fi
+    sim_row "--raw-count $count" "$tool" --json doctor
+    expect_status "$expected" "$count: --json doctor"
+    python3 -c '
+import json, sys
+report = json.load(sys.stdin)
+count, cut, note = sys.argv[1], sys.argv[2] == "true", sys.argv[3]
+data_raw = report["data_raw"]
+if data_raw["text"] != count + "\n" or data_raw["cut"] != cut:
+    sys.exit("text %r, cut %r" % (data_raw["text"], data_raw["cut"]))
+if report["note"] != (note if cut else None):
+    sys.exit("note %r" % report["note"])' "$count" "$cut" "$note" <"$work/out" ||
+      fail "$count: --json doctor"
+  done <<'CASES'
+123456|0|true
+99999|0|false
+-2147483648|1|true
+CASES
+}
+
 # A sensor whose reads fail now and then: a failed reading is blamed on
 # settling exactly when the library logged that it did not settle.
 case_flaky_failures_blame_only_what_was_logged() {

@@ -50,10 +50,10 @@ extern "C" {
  * Opens the data_raw attribute of the first device link in the driver
  * directory: the first entry the listing reports as a symbolic link, passing
  * over one named exactly "module". When the directory cannot be listed or
- * holds no such link, the directory itself is opened instead: every reading
- * then returns -1 until light_sensor_teardown(). A failed open leaves the
- * sensor closed, so the next call tries again, and logs
- * "Failed to open '<path>" at LOG_ERR.
+ * holds no such link, the directory itself is opened instead: on sysfs,
+ * where reading a directory fails, every reading then returns -1 until
+ * light_sensor_teardown(). A failed open leaves the sensor closed, so the
+ * next call tries again, and logs "Failed to open '<path>" at LOG_ERR.
  * A device link name too long for the 64-byte path buffer counts as a failed
  * open: nothing is opened and the part of the path that fits is logged.
  */

@@ -81,7 +81,7 @@ void light_sensor_init(void) {
     return;
   }
   // Where no device link is listed this opens the driver directory itself,
-  // and every reading then fails until teardown.
+  // and on sysfs, where reading a directory fails, every reading then fails until teardown.
   sensor_fd = open(path, O_RDONLY);
   if (!sensor_is_open()) {
     log_open_failure(path);

@@ -120,6 +120,7 @@ case_bad_options_are_refused_with_one_line() {
 --log=|--log: expected a file name
 --scenario nowhere|--scenario: 'nowhere' is neither a built-in scenario
 --scenario /|--scenario: '/' is neither a built-in scenario .*\(Is a directory\)
+--scenario /dev/null|--scenario: '/dev/null' is neither a built-in scenario .*\(not a regular file\)
 --bogus|unknown option '--bogus'
 --bogus=1|unknown option '--bogus'
 -x|unknown option '-x'
@@ -145,6 +146,12 @@ CASES
   expect_status 0
   probe --value 12 --fail-reads=3,1 --fail-reads 5 -- "$RUN" "$PROBE" read read
   expect_out "read -1" "read 12"
+  # The first '--' ends the simulator's options: every word after it is
+  # COMMAND's, a '--' and the simulator's own option names too.
+  # shellcheck disable=SC2016 # expanded by the inner shell
+  sim --value 5 -- sh -c 'printf "%s\n" "$@"' sh -- --help --value
+  expect_status 0
+  expect_out -- --help --value
 }
 
 case_scenario_files_are_checked() {
@@ -165,6 +172,8 @@ case_scenario_files_are_checked() {
   head -c 100000 /dev/zero | tr '\0' x >"$work/scn/long-line.scn"
   head -c 10000000 /dev/zero | tr '\0' x >"$work/scn/huge.scn"
   printf 'value \033[2J\n' >"$work/scn/escape.scn"
+  mkfifo "$work/scn/fifo.scn"
+  echo 'scenario fifo.scn' >"$work/scn/to-fifo.scn"
   while IFS='|' read -r file message; do
     sim --scenario "$work/scn/$file" -- true
     expect_status 125
@@ -181,6 +190,8 @@ simulator-flag.scn|'.*/simulator-flag.scn':1: unknown setting 'trace'$
 long-line.scn|'.*/long-line.scn':1: unknown setting 'x{40}'\.\.\. \(100000 bytes\)$
 huge.scn|--scenario: '.*/huge.scn' is larger than a scenario file can be
 escape.scn|'.*/escape.scn':1: --value: expected a whole number from 0 to 65535, got '\\x1b\[2J'$
+fifo.scn|--scenario: '.*/fifo.scn' is neither a built-in scenario .*\(not a regular file\)$
+to-fifo.scn|'.*/to-fifo.scn':1: --scenario: '.*/fifo.scn' is neither a built-in scenario .*\(not a regular file\)$
 CASES
   probe --scenario "$work/scn/deep3.scn" -- "$RUN" "$PROBE" read
   expect_status 0

@@ -56,6 +56,35 @@ std::vector<Shown> shown_cases() {
       {"a sequence cut at the end", "x\xe2\x82", "x\\xe2\\x82", "x\\xe2\\x82", "x\\xe2\\x82"},
       {"a sequence cut by ASCII", "\xe2\x82z", "\\xe2\\x82z", "\\xe2\\x82z", "\\xe2\\x82z"},
       {"a NUL byte", std::string("a\0b", 3), "a\\x00b", "a\\x00b", "a\\x00b"},
+      // Format characters: shown raw, each would make the text read as
+      // other text (U+202E turns what follows it around).
+      {"a right-to-left override, U+202E", "x\xe2\x80\xaey", "x\\xe2\\x80\\xaey",
+       "x\\xe2\\x80\\xaey", "x\\xe2\\x80\\xaey"},
+      {"the first embedding and the pop, U+202A and U+202C", "\xe2\x80\xaa\xe2\x80\xac",
+       "\\xe2\\x80\\xaa\\xe2\\x80\\xac", "\\xe2\\x80\\xaa\\xe2\\x80\\xac",
+       "\\xe2\\x80\\xaa\\xe2\\x80\\xac"},
+      {"the first and the last isolate, U+2066 and U+2069", "\xe2\x81\xa6\xe2\x81\xa9",
+       "\\xe2\\x81\\xa6\\xe2\\x81\\xa9", "\\xe2\\x81\\xa6\\xe2\\x81\\xa9",
+       "\\xe2\\x81\\xa6\\xe2\\x81\\xa9"},
+      {"a zero-width space and a right-to-left mark, U+200B and U+200F", "\xe2\x80\x8b\xe2\x80\x8f",
+       "\\xe2\\x80\\x8b\\xe2\\x80\\x8f", "\\xe2\\x80\\x8b\\xe2\\x80\\x8f",
+       "\\xe2\\x80\\x8b\\xe2\\x80\\x8f"},
+      {"the line and the paragraph separator, U+2028 and U+2029", "\xe2\x80\xa8\xe2\x80\xa9",
+       "\\xe2\\x80\\xa8\\xe2\\x80\\xa9", "\\xe2\\x80\\xa8\\xe2\\x80\\xa9",
+       "\\xe2\\x80\\xa8\\xe2\\x80\\xa9"},
+      {"the byte order mark, U+FEFF", "\xef\xbb\xbf", "\\xef\\xbb\\xbf", "\\xef\\xbb\\xbf",
+       "\\xef\\xbb\\xbf"},
+      {"a soft hyphen, U+00AD", "\xc2\xad", "\\xc2\\xad", "\\xc2\\xad", "\\xc2\\xad"},
+      {"the Arabic letter mark and the Mongolian vowel separator, U+061C and U+180E",
+       "\xd8\x9c\xe1\xa0\x8e", "\\xd8\\x9c\\xe1\\xa0\\x8e", "\\xd8\\x9c\\xe1\\xa0\\x8e",
+       "\\xd8\\x9c\\xe1\\xa0\\x8e"},
+      {"a tag beyond the BMP, U+E0041", "\xf3\xa0\x81\x81", "\\xf3\\xa0\\x81\\x81",
+       "\\xf3\\xa0\\x81\\x81", "\\xf3\\xa0\\x81\\x81"},
+      {"their neighbours U+00AC, U+200A, U+2027, U+202F and U+2070",
+       "\xc2\xac\xe2\x80\x8a\xe2\x80\xa7\xe2\x80\xaf\xe2\x81\xb0",
+       "\xc2\xac\xe2\x80\x8a\xe2\x80\xa7\xe2\x80\xaf\xe2\x81\xb0",
+       "\\xc2\\xac\\xe2\\x80\\x8a\\xe2\\x80\\xa7\\xe2\\x80\\xaf\\xe2\\x81\\xb0",
+       "\xc2\xac\xe2\x80\x8a\xe2\x80\xa7\xe2\x80\xaf\xe2\x81\xb0"},
   };
 }
 
@@ -101,6 +130,10 @@ std::vector<Quoted> quoted_cases() {
        "\x9b"
        "31mX",
        "'\\x9b31mX'", "'\\x9b31mX'", "'\\x9b31mX'"},
+      {"a right-to-left override, U+202E",
+       "txt.\xe2\x80\xae"
+       "exe",
+       "'txt.\\xe2\\x80\\xaeexe'", "'txt.\\xe2\\x80\\xaeexe'", "'txt.\\xe2\\x80\\xaeexe'"},
       {"exactly the limit", k40, "'" + k40 + "'", "'" + k40 + "'", "'" + k40 + "'"},
       {"one byte beyond it", k40 + "y", "'" + k40 + "'...", "'" + k40 + "'...",
        "'" + k40 + "'... (41 bytes)"},

@@ -359,8 +359,11 @@ TEST_F(SecondLookOnTheFake, EndsWhereTheLibrarysReadingEnds) {
     fake.reset();
     fake.file(device::kLedBrightness, test.led);
     list({"bind", device::kSensorDevice, "unbind"});
-    std::vector<fake::Sample> script = test.samples;  // the library's reading, then the look's
+    // The library's reading, then the look's, then the whole text the look
+    // reads once more.
+    std::vector<fake::Sample> script = test.samples;
     script.insert(script.end(), test.samples.begin(), test.samples.end());
+    script.push_back(count(kSteady));
     fake.attribute(kDataRaw, script);
 
     const Report report = run_doctor();
@@ -370,6 +373,7 @@ TEST_F(SecondLookOnTheFake, EndsWhereTheLibrarysReadingEnds) {
     EXPECT_EQ(report.found.result, test.result);
     EXPECT_EQ(report.reading, test.result) << "the library's reading ended elsewhere";
     EXPECT_EQ(fake.overruns(), 0) << "more samples taken than the reading takes";
+    EXPECT_EQ(report.found.text, std::to_string(kSteady) + "\n");
     const bool warned =
         !report.library.log.empty() && report.library.log.back() + "\n" == device::kUnstableMessage;
     EXPECT_EQ(warned, test.ended == LookEnd::no_stable_pair)

@@ -58,6 +58,13 @@ std::vector<Refusal> refusals() {
       {kNeedsMs + "'5'", {"watch", "--interval", "5"}},
       {kNeedsN + "'0'", {"watch", "--count", "0"}},
       {"--count is an option of 'watch', not of 'doctor'", {"doctor", "--count", "3"}},
+      // After "--" every word is an operand, an option's spelling too.
+      {"unexpected '--count' after 'watch'", {"watch", "--", "--count", "3"}},
+      {"unknown command '--json'", {"--", "--json", "read"}},
+      {"unknown command '-h'", {"--", "-h"}},
+      {"unexpected '--' after 'read'", {"read", "--", "--"}},
+      {"no command given", {"--"}},
+      {"no command given", {"--json", "--"}},
   };
 }
 
@@ -104,36 +111,42 @@ TEST(ToolOptions, EachRefusalIsOneLineOnStderrAndStatus2) {
 
 struct Accepted {
   std::vector<std::string> args;
+  std::string command;
   bool json;
   long interval_ms;
   long count;
 };
 
-// Both forms of a value, the bounds themselves, --json anywhere.
+// Both forms of a value, the bounds themselves, --json anywhere, "--"
+// before the command or after the options.
 std::vector<Accepted> accepted_lines() {
   return {
-      {{"watch", "--count=2", "--interval=100"}, false, 100, 2},
-      {{"watch", "--interval", "100", "--count", "2"}, false, 100, 2},
-      {{"watch", "--json", "--interval=100", "--count=2"}, true, 100, 2},
-      {{"--json", "watch", "--count", "1", "--interval", "3600000"}, true, 3600000, 1},
-      {{"watch", "--interval=0100", "--count=02"}, false, 100, 2},
-      {{"watch", "--count", "1000000"}, false, 1000, 1000000},
+      {{"watch", "--count=2", "--interval=100"}, "watch", false, 100, 2},
+      {{"watch", "--interval", "100", "--count", "2"}, "watch", false, 100, 2},
+      {{"watch", "--json", "--interval=100", "--count=2"}, "watch", true, 100, 2},
+      {{"--json", "watch", "--count", "1", "--interval", "3600000"}, "watch", true, 3600000, 1},
+      {{"watch", "--interval=0100", "--count=02"}, "watch", false, 100, 2},
+      {{"watch", "--count", "1000000"}, "watch", false, 1000, 1000000},
+      {{"--", "read"}, "read", false, 1000, 0},
+      {{"read", "--"}, "read", false, 1000, 0},
+      {{"--json", "--", "doctor"}, "doctor", true, 1000, 0},
+      {{"watch", "--count", "2", "--json", "--"}, "watch", true, 1000, 2},
   };
 }
 
-void expect_watch(const Accepted& accepted) {
+void expect_accepted(const Accepted& accepted) {
   const tool::Invocation invocation = tool::parse_arguments(accepted.args);
   EXPECT_EQ(invocation.action, tool::Invocation::Action::run);
-  EXPECT_EQ(invocation.command, "watch");
+  EXPECT_EQ(invocation.command, accepted.command);
   EXPECT_EQ(invocation.json, accepted.json);
   EXPECT_EQ(invocation.watch.interval_ms, accepted.interval_ms);
   EXPECT_EQ(invocation.watch.count, accepted.count);
 }
 
-TEST(ToolOptions, AcceptedValuesReachWatch) {
+TEST(ToolOptions, AcceptedLinesReachTheirCommand) {
   for (const Accepted& accepted : accepted_lines()) {
     SCOPED_TRACE(joined(accepted.args));
-    expect_watch(accepted);
+    expect_accepted(accepted);
   }
 }
 

@@ -259,6 +259,47 @@ case_doctor_reports_a_file_in_place_of_the_driver_directory() {
   grep -qF '"reading":400,"ok":false,' "$work/out" || fail "--json doctor: not a reading from no sensor"
 }
 
+# A driver that shows more than the 5 characters the library reads: each
+# sample is the count cut to them (123456 reads as 12345). doctor shows the
+# whole count beside the samples and, where readings work, says they are
+# cut rather than only that they work, in text and in JSON; a count of 5
+# characters is whole. Each row: what data_raw shows, doctor's status,
+# whether it is cut.
+case_doctor_says_when_a_count_is_cut() {
+  while IFS='|' read -r count expected cut; do
+    note="each count is cut to its first 5 characters: $data_raw shows $count (${#count} characters)"
+    sim_row "--raw-count $count" "$tool" doctor
+    expect_status "$expected" "$count: doctor"
+    if [ "$cut" = true ]; then
+      grep -qxF "  shows           $count (${#count} characters, the library reads the first 5)" \
+        "$work/out" || fail "$count: doctor does not show the whole count"
+    elif grep -q '^  shows ' "$work/out"; then
+      fail "$count: a whole count is shown as cut"
+    fi
+    if [ "$expected" -eq 0 ]; then
+      verdict="readings work"
+      [ "$cut" = false ] || verdict="readings work, but $note"
+      grep -qxF "verdict           $verdict" "$work/out" || fail "$count: the verdict is not '$verdict'"
+    fi
+    sim_row "--raw-count $count" "$tool" --json doctor
+    expect_status "$expected" "$count: --json doctor"
+    python3 -c '
+import json, sys
+report = json.load(sys.stdin)
+count, cut, note = sys.argv[1], sys.argv[2] == "true", sys.argv[3]
+data_raw = report["data_raw"]
+if data_raw["text"] != count + "\n" or data_raw["cut"] != cut:
+    sys.exit("text %r, cut %r" % (data_raw["text"], data_raw["cut"]))
+if report["note"] != (note if cut else None):
+    sys.exit("note %r" % report["note"])' "$count" "$cut" "$note" <"$work/out" ||
+      fail "$count: --json doctor"
+  done <<'CASES'
+123456|0|true
+99999|0|false
+-2147483648|1|true
+CASES
+}
+
 # A sensor whose reads fail now and then: a failed reading is blamed on
 # settling exactly when the library logged that it did not settle.
 case_flaky_failures_blame_only_what_was_logged() {
@@ -318,6 +359,57 @@ C|--no-data-raw|doctor|1|The first device link, '\x1b[31m\xff\xc2\x9b\xc3\xa9', 
 CASES
 }
 
+# A device name holding a newline and, after it, what reads like a message
+# of the tool's own. The library logs one message, and doctor shows it as
+# one, as the system log received it: in text with the newline as \x0a, in
+# JSON as one string, and the failed open it names is the second look's.
+case_a_logged_message_is_one_record() {
+  name=$(printf 'x\nlightsensor: forged')
+  path="$driver_dir/$name/data_raw"
+  shown="$driver_dir/x\\x0alightsensor: forged/data_raw"
+  sim --no-data-raw --device "$name" -- "$tool" doctor
+  expect_status 1 "doctor"
+  grep -qxF "  logged          \"Failed to open '$shown\"" "$work/out" ||
+    fail "doctor does not show the one message the library logged"
+  grep -qxF "user.err lightsensor: Failed to open '$shown" "$work/log" ||
+    fail "the system log did not receive the message as one"
+  sim --no-data-raw --device "$name" -- "$tool" --json doctor
+  expect_status 1 "--json doctor"
+  python3 -c '
+import json, sys
+report = json.load(sys.stdin)
+path = sys.argv[1]
+if report["library"]["log"] != ["Failed to open \x27" + path]:
+    sys.exit("log %r" % report["library"]["log"])
+if report["problem"] != "cannot open %s (No such file or directory)" % path:
+    sys.exit("problem %r" % report["problem"])' "$path" <"$work/out" || fail "--json doctor"
+}
+
+# Format characters in a device name: a right-to-left override (U+202E),
+# which shows what follows it reversed, a zero-width space (U+200B) and a
+# first strong isolate (U+2068). Even in a UTF-8 locale the text report
+# shows each byte of them as \xNN, and JSON writes them as \uXXXX.
+case_format_characters_stay_escaped() {
+  name=$(printf 'x\342\200\256y\342\200\213z\342\201\250')
+  shown='x\xe2\x80\xaey\xe2\x80\x8bz\xe2\x81\xa8'
+  LC_ALL=C.UTF-8 sim --no-data-raw --device "$name" -- "$tool" doctor
+  expect_status 1 "doctor"
+  ! LC_ALL=C grep -qF -e "$(printf '\342\200\256')" -e "$(printf '\342\200\213')" \
+    -e "$(printf '\342\201\250')" "$work/out" || fail "a raw format character in the text"
+  grep -qF "\"Failed to open '$driver_dir/$shown/data_raw\"" "$work/out" ||
+    fail "the logged message does not show '$shown'"
+  grep -qF "  $shown link -> " "$work/out" ||
+    fail "the listing does not show '$shown'"
+  LC_ALL=C.UTF-8 sim --no-data-raw --device "$name" -- "$tool" --json doctor
+  expect_status 1 "--json doctor"
+  grep -qF '"device_link":"x\u202ey\u200bz\u2068"' "$work/out" ||
+    fail "--json doctor does not write the format characters as \\uXXXX"
+  python3 -c '
+import json, sys
+if json.load(sys.stdin)["device_link"] != "x\u202ey\u200bz\u2068":
+    sys.exit("not the name")' <"$work/out" || fail "--json doctor: the name does not come back"
+}
+
 # A usage error quotes the argument it refuses as text output shows
 # untrusted bytes: C1 controls (U+009B, CSI, would start a control sequence
 # on the terminal; in the C locale the raw byte 0x9b would), bytes that are
@@ -350,6 +442,8 @@ C|caf\303\251|'caf\\xc3\\xa9'
 C.UTF-8|\377|'\\xff'
 C.UTF-8|\033[2J|'\\x1b[2J'
 C.UTF-8|\\x1b[2J|'\\\\x1b[2J'
+C.UTF-8|txt.\342\200\256exe|'txt.\\xe2\\x80\\xaeexe'
+C.UTF-8|\342\200\213\342\201\246read|'\\xe2\\x80\\x8b\\xe2\\x81\\xa6read'
 CASES
 }
 
@@ -777,7 +871,19 @@ CASES
   done <<'CASES'
 watch --count=2 --interval=100|2
 --json watch --count 1 --interval 3600000|1
+watch --count 1 --interval 100 --|1
 CASES
+  # "--" ends the options, before the command too.
+  for args in "-- read" "read --"; do
+    # shellcheck disable=SC2086 # the arguments are several words
+    sim_row "--value 400" "$tool" $args
+    expect_status 0 "$args"
+    [ "$(cat "$work/out")" = 400 ] || fail "$args printed '$(cat "$work/out")'"
+  done
+  run "$tool" -- --help
+  expect_status 2 "-- --help"
+  expect_err "-- --help" \
+    "lightsensor: unknown command '--help' (read, watch or doctor) (see 'lightsensor --help')"
 
   run "$tool" --version
   expect_status 0 "--version"

@@ -29,7 +29,8 @@ struct UsageError : std::runtime_error {
 struct Quoting {
   std::size_t limit;  // bytes shown at most
   bool ascii_only;    // also bytes beyond ASCII and the backslash as \xNN
-  bool utf8;          // otherwise: well-formed UTF-8 stays, C1 controls aside
+  bool utf8;          // otherwise: well-formed UTF-8 stays, C1 controls and
+                      // format characters aside
   bool tells_length;  // a value cut short says how long it is
 };
 

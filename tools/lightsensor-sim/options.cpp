@@ -169,19 +169,33 @@ void apply_lines(Options& options, const std::string& text, const std::string& o
   }
 }
 
+// Why what `fd` has open is no scenario file; empty when it is a regular
+// file, the only kind read.
+std::string not_a_scenario_file(int fd) {
+  struct stat status = {};
+  if (fstat(fd, &status) != 0) {
+    return std::strerror(errno);
+  }
+  if (S_ISDIR(status.st_mode)) {
+    return std::strerror(EISDIR);
+  }
+  return S_ISREG(status.st_mode) ? "" : "not a regular file";
+}
+
 // The whole of a scenario file; a usage error if it cannot be read as one.
 std::string read_scenario_file(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  struct stat status = {};
-  if (fd < 0 || fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
-    const int error = fd < 0 ? errno : EISDIR;
+  // O_NONBLOCK: the open of a FIFO would wait for a writer. What is open is
+  // checked before anything is read; a regular file ignores the flag.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  const std::string refused = fd < 0 ? std::strerror(errno) : not_a_scenario_file(fd);
+  if (!refused.empty()) {
     if (fd >= 0) {
       close(fd);
     }
     throw UsageError(
         "--scenario: " + quoted_path(path) +
-        " is neither a built-in scenario (see --list-scenarios) nor a readable file (" +
-        std::strerror(error) + ")");
+        " is neither a built-in scenario (see --list-scenarios) nor a readable file (" + refused +
+        ")");
   }
   std::string text;
   char buffer[4096];
@@ -451,8 +465,8 @@ using S = Section;
 
 constexpr Option kOptions[] = {
     {"scenario", "NAME|FILE", S::kLight,
-     "a built-in scenario (see --list-scenarios) or a file\n"
-     "of settings, one per line: 'noise 1.5', 'no-link',\n"
+     "a built-in scenario (see --list-scenarios) or a regular\n"
+     "file of settings, one per line: 'noise 1.5', 'no-link',\n"
      "'# comment'; 'scenario FILE' in a file reads FILE\n"
      "beside it (at most {high} deep, never in a loop)",
      kNesting, apply_scenario},

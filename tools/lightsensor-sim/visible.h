@@ -10,8 +10,9 @@
 namespace sim {
 
 // `text` with every byte that is a control character (C0, DEL or, encoded
-// in UTF-8, C1) or no part of valid UTF-8 shown as "\xNN"; printable ASCII
-// and UTF-8 stay as they are.
+// in UTF-8, C1), a format character's (a bidirectional override, ...) or no
+// part of valid UTF-8 shown as "\xNN"; printable ASCII and other UTF-8 stay
+// as they are.
 std::string visible(const std::string& text);
 
 // A log line's text as visible() shows it, and a backslash doubled.

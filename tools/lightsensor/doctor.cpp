@@ -143,8 +143,21 @@ std::string listing_lines(const SecondLook& found) {
   return out;
 }
 
-// The second look's samples and how its reading ended.
-std::string samples_line(const SecondLook& found) {
+// What the report says where the count the file shows is longer than the
+// characters the library reads of it; empty where it is not.
+std::string cut_note(const SecondLook& found) {
+  if (!found.count_cut()) {
+    return "";
+  }
+  const std::string& path = found.driver_dir_is_file ? found.driver_dir : found.data_raw_path;
+  return formatted("each count is cut to its first %zu characters: ", kSampleBytes) + path +
+         " shows " + found.shown_count() +
+         formatted(" (%zu characters)", found.shown_count().size());
+}
+
+// The second look's samples and how its reading ended, and the count the
+// file shows where the samples are that count cut short.
+std::string samples_lines(const SecondLook& found) {
   if (found.samples.empty()) {
     return "";
   }
@@ -152,7 +165,13 @@ std::string samples_line(const SecondLook& found) {
   for (const Sample& sample : found.samples) {
     samples += (samples.empty() ? "" : " ") + sample.text();
   }
-  return line("  samples", samples + ": " + look_end(found).text);
+  std::string out = line("  samples", samples + ": " + look_end(found).text);
+  if (found.count_cut()) {
+    out += line("  shows", visible(found.shown_count()) +
+                               formatted(" (%zu characters, the library reads the first %zu)",
+                                         found.shown_count().size(), kSampleBytes));
+  }
+  return out;
 }
 
 // The driver directory: listed, or why not; a file in its place is read
@@ -163,7 +182,7 @@ std::string driver_dir_lines(const SecondLook& found) {
                 found.driver_dir + ": a file, not a directory (" +
                     error_text(found.driver_dir_error) +
                     "); the library opens it in place of the listing and reads it as data_raw") +
-           samples_line(found);
+           samples_lines(found);
   }
   return line("driver directory",
               found.driver_dir + ": " +
@@ -184,7 +203,7 @@ std::string data_raw_lines(const SecondLook& found) {
   out += line("  opens", !found.path_fits       ? "not tried: the library cannot compose this path"
                          : found.data_raw_opens ? "yes"
                                                 : "no: " + error_text(found.data_raw_error));
-  return out + samples_line(found);
+  return out + samples_lines(found);
 }
 
 }  // namespace
@@ -206,7 +225,9 @@ std::string doctor_json(const LibraryReading& library, const SecondLook& found,
            found.data_raw_error == 0 ? "null" : json_string(error_text(found.data_raw_error)))
       .add("samples", samples_json(found.samples))
       .add("ended", json_string(look_end(found).name))
-      .add("result", found.ended == LookEnd::settled ? std::to_string(found.result) : "null");
+      .add("result", found.ended == LookEnd::settled ? std::to_string(found.result) : "null")
+      .add("text", found.text_read ? json_string(found.text) : "null")
+      .add("cut", json_bool(found.count_cut()));
   JsonObject led;
   led.add("path", json_string(kLedBrightnessPath))
       .add("brightness", found.led_readable ? std::to_string(found.led_brightness) : "null")
@@ -221,7 +242,8 @@ std::string doctor_json(const LibraryReading& library, const SecondLook& found,
       .add("reading", std::to_string(library.result))
       .add("ok", json_bool(diagnosis.ok()))
       .add("problem", json_string_or_null(diagnosis.problem))
-      .add("explanation", json_string_or_null(diagnosis.explanation));
+      .add("explanation", json_string_or_null(diagnosis.explanation))
+      .add("note", json_string_or_null(cut_note(found)));
   return report.text() + "\n";
 }
 
@@ -235,9 +257,10 @@ std::string doctor_text(const LibraryReading& library, const SecondLook& found,
                                 (found.led_readable ? std::to_string(found.led_brightness)
                                                     : "cannot be read (" + found.led_error + ")"));
   if (diagnosis.ok()) {
-    return out + line("verdict", library.result == kFullScale
-                                     ? "readings work (at full scale: saturated)"
-                                     : "readings work");
+    const std::string works =
+        library.result == kFullScale ? "readings work (at full scale: saturated)" : "readings work";
+    const std::string note = cut_note(found);
+    return out + line("verdict", note.empty() ? works : works + ", but " + visible(note));
   }
   const char* verdict =
       library.result >= 0 ? "readings come from no sensor: " : "a reading fails: ";

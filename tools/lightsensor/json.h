@@ -6,17 +6,47 @@
 // part of well-formed UTF-8 becomes U+FFFD, the replacement character,
 // rather than \u00XX, which would claim a Latin-1 character the name does
 // not hold. The text report shows such bytes as they are (\xNN). Control
-// characters are escaped too, C1 among them, for whoever prints a member.
+// characters are escaped too, C1 among them, and format characters (the
+// bidirectional overrides among them), for whoever prints a member.
 #ifndef LIGHTSENSOR_TOOL_JSON_H
 #define LIGHTSENSOR_TOOL_JSON_H
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "common/escape.h"
 #include "common/utf8.h"
 
 namespace tool {
+
+// Appends one UTF-16 code unit as \uXXXX.
+inline void append_json_unit(std::string& out, unsigned unit) {
+  constexpr char kHex[] = "0123456789abcdef";
+  constexpr unsigned kNibble = 4;
+  constexpr unsigned kLowNibble = 0xf;
+  constexpr unsigned kDigits = 4;
+  out += "\\u";
+  for (unsigned digit = kDigits; digit-- > 0;) {
+    out += kHex[(unit >> (digit * kNibble)) & kLowNibble];
+  }
+}
+
+// Appends `code` as \uXXXX, beyond the Basic Multilingual Plane as the pair
+// of surrogates that JSON writes it as.
+inline void append_json_escape(std::string& out, unsigned code) {
+  constexpr unsigned kFirstBeyondBmp = 0x10000;
+  constexpr unsigned kHighSurrogate = 0xd800;
+  constexpr unsigned kLowSurrogate = 0xdc00;
+  constexpr unsigned kSurrogateBits = 10;
+  constexpr unsigned kSurrogateMask = 0x3ff;
+  if (code < kFirstBeyondBmp) {
+    append_json_unit(out, code);
+    return;
+  }
+  const unsigned offset = code - kFirstBeyondBmp;
+  append_json_unit(out, kHighSurrogate + (offset >> kSurrogateBits));
+  append_json_unit(out, kLowSurrogate + (offset & kSurrogateMask));
+}
 
 inline std::string json_string(const std::string& text) {
   std::string out = "\"";
@@ -31,10 +61,9 @@ inline std::string json_string(const std::string& text) {
     if (code == '"' || code == '\\') {
       out += '\\';
       out += static_cast<char>(code);
-    } else if (code < 0x20 || (code >= 0x7f && code <= 0x9f)) {  // C0, DEL and C1 controls
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", code);
-      out += escaped;
+    } else if (code < 0x20 || (code >= 0x7f && code <= 0x9f) ||  // C0, DEL and C1 controls
+               common::is_format_character(code)) {
+      append_json_escape(out, code);
     } else {
       out.append(text, at, length);
     }

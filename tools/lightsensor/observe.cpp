@@ -67,24 +67,19 @@ void find_held(const std::vector<int>& before, LibraryReading& seen) {
   }
 }
 
-// glibc writes "identity: text" to stderr for a message logged with LOG_PERROR.
-std::vector<std::string> split_messages(const std::string& caught) {
+// glibc writes a message logged with LOG_PERROR to stderr as
+// "identity: text", with a newline unless the text ends in one, in one
+// write. The text is the caller's and may hold newlines of its own (a
+// device name can), so only the write tells where a message ends.
+std::string as_logged(std::string record) {
   const std::string identity = std::string(program_invocation_short_name) + ": ";
-  std::vector<std::string> messages;
-  size_t start = 0;
-  while (start < caught.size()) {
-    size_t end = caught.find('\n', start);
-    if (end == std::string::npos) {
-      end = caught.size();
-    }
-    std::string line = caught.substr(start, end - start);
-    if (line.rfind(identity, 0) == 0) {
-      line.erase(0, identity.size());
-    }
-    messages.push_back(line);
-    start = end + 1;
+  if (record.rfind(identity, 0) == 0) {
+    record.erase(0, identity.size());
   }
-  return messages;
+  if (!record.empty() && record.back() == '\n') {
+    record.pop_back();
+  }
+  return record;
 }
 
 }  // namespace
@@ -92,7 +87,9 @@ std::vector<std::string> split_messages(const std::string& caught) {
 LogCapture::LogCapture() {
   int ends[2];
   // Non-blocking: a full pipe loses a message rather than stalling a reading.
-  if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
+  // Packet mode (O_DIRECT): each write is read back on its own, so each
+  // message is one record, whatever bytes it holds.
+  if (pipe2(ends, O_CLOEXEC | O_NONBLOCK | O_DIRECT) != 0) {
     return;
   }
   saved_stderr_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, kFirstFreeDescriptor);
@@ -124,15 +121,17 @@ std::vector<std::string> LogCapture::finish() {
   dup2(saved_stderr_, STDERR_FILENO);
   close(saved_stderr_);
   saved_stderr_ = -1;
-  std::string caught;
-  char buffer[512];
+  // A read of PIPE_BUF bytes takes a whole packet: longer writes are cut
+  // into packets of that size, and a message is far shorter.
+  std::vector<std::string> messages;
+  char buffer[PIPE_BUF];
   ssize_t got = 0;
   while ((got = read(read_end_, buffer, sizeof buffer)) > 0) {
-    caught.append(buffer, static_cast<size_t>(got));
+    messages.push_back(as_logged(std::string(buffer, static_cast<size_t>(got))));
   }
   close(read_end_);
   read_end_ = -1;
-  return split_messages(caught);
+  return messages;
 }
 
 LibraryReading observe_reading() {

@@ -27,8 +27,9 @@ class LogCapture {
   // False when the pipe could not be set up: nothing is caught.
   bool catching() const { return read_end_ >= 0; }
 
-  // Puts standard error back; the messages logged meanwhile, each without
-  // the log identity and the newline.
+  // Puts standard error back; the messages logged meanwhile, one record
+  // each (newlines in a message stay in it), without the log identity and
+  // the newline that ends it.
   std::vector<std::string> finish();
 
  private:

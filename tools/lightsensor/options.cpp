@@ -17,6 +17,10 @@ namespace {
 
 constexpr size_t kQuotedBytes = 40;
 
+// Ends the options, as getopt's "--" does: every word after it is an
+// operand, also one that starts with '-'.
+constexpr char kEndOfOptions[] = "--";
+
 constexpr size_t kHelpWidth = 24;  // --help's text starts two columns after this
 
 constexpr Option flag(const char* name, const char* alias, const char* command, const char* help,
@@ -107,11 +111,8 @@ long parse_number(const Option& option, const std::string& text) {
   return static_cast<long>(value);  // within [low, high]
 }
 
-// A word that is no option: the command, given once.
+// An operand: the command, given once.
 void take_command(const std::string& word, Invocation& invocation) {
-  if (word.size() > 1 && word[0] == '-') {
-    throw UsageError("unknown option " + quoted(word));
-  }
   if (!invocation.command.empty()) {
     throw UsageError("unexpected " + quoted(word) + " after '" + invocation.command + "'");
   }
@@ -134,6 +135,38 @@ const Option& option_in_place(const Option* option, const std::string& name,
                                       : ", not of '" + command + "'"));
   }
   return *option;
+}
+
+// A word that does not start with "--": the command, unless it is spelled
+// like a short option.
+void take_word(const std::string& word, Invocation& invocation) {
+  if (word.size() > 1 && word[0] == '-') {
+    throw UsageError("unknown option " + quoted(word));
+  }
+  take_command(word, invocation);
+}
+
+// The option args[i] spells ("--name" or "--name=VALUE"), with its value
+// where it takes one: after '=', or the next argument, which `i` then moves
+// on to. False when what it does ends the command line.
+bool take_option(const std::vector<std::string>& args, size_t& i, Invocation& invocation) {
+  const std::string& arg = args[i];
+  const size_t equals = arg.find('=');
+  const bool inline_value = equals != std::string::npos;
+  const std::string name = arg.substr(0, equals);
+  const Option& option = option_in_place(option_table().find(name), name, invocation.command);
+  if (option.value == nullptr) {
+    if (inline_value) {
+      throw UsageError(name + " takes no value");
+    }
+    return apply_flag(option, invocation);
+  }
+  if (!inline_value && i + 1 == args.size()) {
+    throw UsageError(name + " needs a value");
+  }
+  invocation.watch.*option.field =
+      parse_number(option, inline_value ? arg.substr(equals + 1) : args[++i]);
+  return true;
 }
 
 // The option's name and value, as --help heads its entry.
@@ -196,36 +229,22 @@ common::Table<Option> option_table() {
 
 Invocation parse_arguments(const std::vector<std::string>& args) {
   Invocation invocation;
+  bool options_ended = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (const Option* alias = find_alias(arg)) {
+    if (options_ended) {
+      take_command(arg, invocation);
+    } else if (arg == kEndOfOptions) {
+      options_ended = true;
+    } else if (const Option* alias = find_alias(arg)) {
       if (!apply_flag(option_in_place(alias, arg, invocation.command), invocation)) {
         return invocation;
       }
-      continue;
+    } else if (arg.rfind("--", 0) != 0) {
+      take_word(arg, invocation);
+    } else if (!take_option(args, i, invocation)) {
+      return invocation;
     }
-    if (arg.rfind("--", 0) != 0) {
-      take_command(arg, invocation);
-      continue;
-    }
-    const size_t equals = arg.find('=');
-    const bool inline_value = equals != std::string::npos;
-    const std::string name = arg.substr(0, equals);
-    const Option& option = option_in_place(option_table().find(name), name, invocation.command);
-    if (option.value == nullptr) {
-      if (inline_value) {
-        throw UsageError(name + " takes no value");
-      }
-      if (!apply_flag(option, invocation)) {
-        return invocation;
-      }
-      continue;
-    }
-    if (!inline_value && i + 1 == args.size()) {
-      throw UsageError(name + " needs a value");
-    }
-    invocation.watch.*option.field =
-        parse_number(option, inline_value ? arg.substr(equals + 1) : args[++i]);
   }
   if (invocation.command.empty()) {
     throw UsageError("no command given (" + command_list() + ")");
@@ -249,7 +268,7 @@ std::string help_text() {
   }
   const std::string after_options = common::formatted(
       "An option's value follows it as the next argument or after '=' (--count=3),\n"
-      "as decimal digits only.\n"
+      "as decimal digits only. '--' ends the options: what follows it is the command.\n"
       "\n"
       "Exit status:\n"
       "  %d  success (watch: at least one reading settled)\n"

@@ -23,6 +23,8 @@ namespace {
 
 using namespace lightsensor;
 
+constexpr size_t kAttributeTextBytes = 4096;  // sysfs shows an attribute in a page at most
+
 std::string type_name(unsigned char type) {
   switch (type) {
     case DT_LNK: return "link";
@@ -88,8 +90,21 @@ LookEnd look_end(Settling settling, size_t taken) {
   return LookEnd::not_taken;
 }
 
-// A reading of path as the library takes one, every sample kept; 0, or
-// errno of the failed open.
+// The whole text the file shows, read at offset 0 (where sysfs produces it
+// anew) and rewound again, as the library leaves it.
+bool read_text(int fd, std::string& text) {
+  char buffer[kAttributeTextBytes];
+  const ssize_t got = read(fd, buffer, sizeof buffer);
+  (void)lseek(fd, 0, SEEK_SET);
+  if (got < 0) {
+    return false;
+  }
+  text.assign(buffer, static_cast<size_t>(got));
+  return true;
+}
+
+// A reading of path as the library takes one, every sample kept, then the
+// whole text; 0, or errno of the failed open.
 int read_like_the_library(const std::string& path, SecondLook& found) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
@@ -101,6 +116,7 @@ int read_like_the_library(const std::string& path, SecondLook& found) {
   };
   const Settling settling = settle(take_and_keep, found.result);
   found.ended = look_end(settling, found.samples.size());  // the samples settle() was handed
+  found.text_read = read_text(fd, found.text);
   close(fd);
   return 0;
 }
@@ -135,6 +151,14 @@ std::string Sample::text() const {
   // A negative count is the sensor's own text, not the library's -1.
   const std::string count = parsed < 0 ? std::to_string(parsed) : reading_text(parsed);
   return rejected_full_scale() ? count + " rejected" : count;
+}
+
+std::string SecondLook::shown_count() const {
+  return text.substr(0, text.find('\n'));
+}
+
+bool SecondLook::count_cut() const {
+  return text_read && shown_count().size() > kSampleBytes;
 }
 
 size_t longest_link_name() {

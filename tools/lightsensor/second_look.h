@@ -2,7 +2,8 @@
 // The second look: after the library's reading, the tool takes the
 // library's steps itself (the driver directory as listed, the device link
 // the library takes, its data_raw) and reads the sensor the way the library
-// reads it, through a descriptor of its own, recording every sample.
+// reads it, through a descriptor of its own, recording every sample, then
+// the whole text the sensor shows, of which the library reads the start.
 #ifndef LIGHTSENSOR_TOOL_SECOND_LOOK_H
 #define LIGHTSENSOR_TOOL_SECOND_LOOK_H
 
@@ -58,9 +59,20 @@ struct SecondLook {
   std::vector<Sample> samples;  // the tool's own reading, sample by sample
   LookEnd ended = LookEnd::not_taken;
   int result = -1;
+  // What the file read shows in full, read once more after the samples: the
+  // library reads only its first characters. False: that read failed or
+  // nothing was read.
+  bool text_read = false;
+  std::string text;
   bool led_readable = false;
   int led_brightness = 0;
   std::string led_error;
+
+  // The count the file shows, its text up to the newline.
+  std::string shown_count() const;
+  // Whether that count is longer than the characters the library reads of
+  // it, so that each of its samples is the count cut short.
+  bool count_cut() const;
 };
 
 SecondLook take_second_look();

@@ -17,10 +17,12 @@ bool utf8_locale();
 
 // Untrusted text (names and paths from sysfs, what the library logged about
 // them) as a terminal may be given it: control bytes (ESC among them), C1
-// controls, bytes that are not well-formed UTF-8 and, outside a UTF-8
-// locale, every byte beyond ASCII become \xNN, and a backslash \\, so
-// nothing in a name can move the cursor, change colours or retitle a
-// window. Valid UTF-8 stays as it is in a UTF-8 locale.
+// controls, format characters (bidirectional overrides, zero-width
+// characters, ...), bytes that are not well-formed UTF-8 and, outside a
+// UTF-8 locale, every byte beyond ASCII become \xNN, and a backslash \\,
+// so nothing in a name can move the cursor, change colours, retitle a
+// window or make other text read otherwise. Other valid UTF-8 stays as it
+// is in a UTF-8 locale.
 std::string visible(const std::string& text);
 
 }  // namespace tool

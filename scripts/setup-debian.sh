@@ -48,7 +48,7 @@ test_packages="
   googletest libbenchmark-dev
   g++-12-arm-linux-gnueabihf g++-arm-linux-gnueabihf binutils-arm-linux-gnueabihf qemu-user
   abigail-tools dpkg-dev strace
-  valgrind clang clang-tidy clang-format cppcheck shellcheck
+  valgrind clang clang-tidy clang-format cppcheck shellcheck mypy python3
   qemu-system-arm cpio make xz-utils gcc-aarch64-linux-gnu
   lintian debootstrap groff-base man-db gzip sudo
   build-essential debhelper crossbuild-essential-armhf autopkgtest

@@ -52,6 +52,8 @@ test_packages="
   qemu-system-arm cpio make xz-utils gcc-aarch64-linux-gnu
   lintian debootstrap groff-base man-db gzip sudo
   build-essential debhelper crossbuild-essential-armhf autopkgtest
+  dh-python pybuild-plugin-pyproject python3-all python3-setuptools python3-venv
+  python3-build python3-installer
   libc6:armhf libstdc++6:armhf libgcc-s1:armhf
 "
 

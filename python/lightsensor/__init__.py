@@ -157,7 +157,9 @@ def _load() -> _Library:
 
 
 # Serialises every call of the library, and loading it, within the process.
-_lock = threading.Lock()
+# Reentrant: a signal handler that reads runs between two steps of the
+# thread it interrupts, never inside its C call, and must not deadlock it.
+_lock = threading.RLock()
 _library: Optional[_Library] = None
 
 
@@ -181,7 +183,7 @@ def _after_fork_in_child() -> None:
     # The child has only the thread that forked, and the lock that thread
     # took before the fork; a fresh lock is the child's own.
     global _lock
-    _lock = threading.Lock()
+    _lock = threading.RLock()
     if _library is not None:
         _library.teardown()
 

@@ -24,6 +24,7 @@ import os
 import tempfile
 import threading
 import unittest
+import warnings
 from typing import Any, Callable, Dict, List, Optional, Tuple, Type, Union
 from unittest import mock
 
@@ -204,6 +205,36 @@ class Simulated(unittest.TestCase):
         _, status = os.waitpid(child, 0)
         self.assertEqual(os.waitstatus_to_exitcode(status), 0)
         self.assertTrue(lightsensor.close(), "the parent's descriptor was closed too")
+
+    def test_a_fork_waits_for_a_call_in_another_thread(self) -> None:
+        # A reading in another thread, made slow, is under way when this
+        # thread forks: the child must find it finished, not half done.
+        library = lightsensor._loaded()  # pylint: disable=protected-access
+        started = threading.Event()
+        finished = threading.Event()
+        real = library.get_data_raw
+
+        def slow() -> int:
+            started.set()
+            threading.Event().wait(0.3)
+            raw = int(real())
+            finished.set()
+            return raw
+
+        with mock.patch.object(library, "get_data_raw", slow):
+            reader = threading.Thread(target=lightsensor.read)
+            reader.start()
+            started.wait()
+            # Python 3.12 on warns of fork() beside threads; this child
+            # only exits.
+            with warnings.catch_warnings():
+                warnings.simplefilter("ignore", DeprecationWarning)
+                child = os.fork()
+            if child == 0:
+                os._exit(0 if finished.is_set() else 1)
+            reader.join()
+        _, status = os.waitpid(child, 0)
+        self.assertEqual(os.waitstatus_to_exitcode(status), 0, "the fork came inside a call")
 
 
 class Loading(unittest.TestCase):

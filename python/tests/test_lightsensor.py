@@ -21,6 +21,7 @@ from __future__ import annotations
 
 import contextlib
 import os
+import signal
 import tempfile
 import threading
 import unittest
@@ -193,6 +194,24 @@ class Simulated(unittest.TestCase):
         for name, result in results:
             if name in ("read", "validate"):
                 self.assertIn(result, (SIMULATED_VALUE, FULL_SCALE), name)
+
+    def test_a_signal_handler_may_call_the_library(self) -> None:
+        # The signal comes while this thread holds the lock for a reading;
+        # its handler runs before that reading's C call, and calls in turn.
+        library = lightsensor._loaded()  # pylint: disable=protected-access
+        real = library.get_data_raw
+        judged: List[Optional[int]] = []
+
+        def signalled() -> int:
+            os.kill(os.getpid(), signal.SIGUSR1)
+            return int(real())
+
+        previous = signal.signal(signal.SIGUSR1,
+                                 lambda *_: judged.append(lightsensor.validate(FULL_SCALE)))
+        self.addCleanup(signal.signal, signal.SIGUSR1, previous)
+        with mock.patch.object(library, "get_data_raw", signalled):
+            self.assertEqual(lightsensor.read(), SIMULATED_VALUE)
+        self.assertEqual(judged, [FULL_SCALE])
 
     def test_a_forked_child_opens_the_sensor_anew(self) -> None:
         self.assertEqual(lightsensor.read(), SIMULATED_VALUE)

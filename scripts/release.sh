@@ -30,7 +30,9 @@ usage() {
 # Where each copy of the version lives (tests/release/versions.sh reads
 # them all).
 readonly recipe_dir=image-builders/meta-lightsensor/recipes-devices/liblightsensor
-readonly buildroot_mk=image-builders/buildroot/package/liblightsensor/liblightsensor.mk
+# The recipes named after the version they build: the library's, and the
+# Python binding's where there is one (it fetches the same commit).
+readonly recipe_names="liblightsensor python3-lightsensor"
 readonly pyproject=python/pyproject.toml
 readonly python_module=python/lightsensor/__init__.py
 # The recipe fetches this branch, so SRCREV must be on it.
@@ -163,8 +165,11 @@ changelog_entry() {
 bump() {
   old=$1 new=$2
   sed -i "s/^project(lightsensor VERSION $old/project(lightsensor VERSION $new/" CMakeLists.txt
-  git mv "$recipe_dir/liblightsensor_$old.bb" "$recipe_dir/liblightsensor_$new.bb"
-  sed -i "s/^LIBLIGHTSENSOR_VERSION = .*/LIBLIGHTSENSOR_VERSION = $new/" "$buildroot_mk"
+  for name in $recipe_names; do
+    [ ! -f "$recipe_dir/${name}_$old.bb" ] || git mv "$recipe_dir/${name}_$old.bb" "$recipe_dir/${name}_$new.bb"
+  done
+  # Each Buildroot package's one <PACKAGE>_VERSION line.
+  sed -i "s/^\([A-Z0-9_]*_VERSION\) = $old\$/\1 = $new/" image-builders/buildroot/package/*/*.mk
   sed -i "s/^\\(\\.TH .*\\)\"liblightsensor $old\"/\\1\"liblightsensor $new\"/" docs/man/*.[0-9]
   if [ -f "$pyproject" ]; then
     awk -v new="$new" '
@@ -219,9 +224,12 @@ release() {
   commit=$(git rev-parse HEAD)
   tarball=$(make_tarball "v$new" "$output")
 
-  recipe=$recipe_dir/liblightsensor_$new.bb
-  sed -i "s/^SRCREV = .*/SRCREV = \"$commit\"/" "$recipe"
-  git add "$recipe"
+  for name in $recipe_names; do
+    recipe=$recipe_dir/${name}_$new.bb
+    [ -f "$recipe" ] || continue
+    sed -i "s/^SRCREV = .*/SRCREV = \"$commit\"/" "$recipe"
+    git add "$recipe"
+  done
   git commit --quiet -m "Recipe: build release $new" -m "SRCREV is the commit tagged v$new."
   trap - EXIT
   echo "release: $new is commit $commit, tagged v$new; SRCREV follows in $(git rev-parse --short HEAD)"

@@ -48,10 +48,12 @@ test_packages="
   googletest libbenchmark-dev
   g++-12-arm-linux-gnueabihf g++-arm-linux-gnueabihf binutils-arm-linux-gnueabihf qemu-user
   abigail-tools dpkg-dev strace
-  valgrind clang clang-tidy clang-format cppcheck shellcheck
+  valgrind clang clang-tidy clang-format cppcheck shellcheck mypy python3
   qemu-system-arm cpio make xz-utils gcc-aarch64-linux-gnu
   lintian debootstrap groff-base man-db gzip sudo git
   build-essential debhelper crossbuild-essential-armhf autopkgtest
+  dh-python pybuild-plugin-pyproject python3-all python3-setuptools python3-venv
+  python3-build python3-installer
   libc6:armhf libstdc++6:armhf libgcc-s1:armhf
 "
 

@@ -1,23 +1,27 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # The licence checksums the image builders verify before building: the
-# recipe's LIC_FILES_CHKSUM (md5) and the Buildroot package's .hash
-# (sha256) must be those of the LICENSE file as it is.
+# recipes' LIC_FILES_CHKSUM (md5) and the Buildroot packages' .hash
+# files (sha256) must be those of the LICENSE file as it is.
 # Usage: license-sums.sh SOURCE_DIR
 set -eu
 source_dir=$1
-hash_file=$source_dir/image-builders/buildroot/package/liblightsensor/liblightsensor.hash
+recipes="liblightsensor python3-lightsensor"
+packages="liblightsensor python-lightsensor"
 
 fail() { echo "license-sums: $*" >&2; exit 1; }
 
-# The recipe is named after the version it builds.
-recipe=$(find "$source_dir/image-builders/meta-lightsensor/recipes-devices/liblightsensor" -name 'liblightsensor_*.bb')
-[ "$(echo "$recipe" | grep -c .)" -eq 1 ] || fail "not exactly one recipe: $recipe"
-
 md5=$(md5sum "$source_dir/LICENSE" | cut -d' ' -f1)
 sha256=$(sha256sum "$source_dir/LICENSE" | cut -d' ' -f1)
-grep -q "^LIC_FILES_CHKSUM = \"file://LICENSE;md5=$md5\"$" "$recipe" ||
-  fail "the recipe's LIC_FILES_CHKSUM is not LICENSE's md5 $md5"
-grep -q "^sha256  $sha256  LICENSE$" "$hash_file" ||
-  fail "liblightsensor.hash does not give LICENSE's sha256 $sha256"
+for recipe in $recipes; do
+  # Each recipe is named after the version it builds.
+  file=$(find "$source_dir/image-builders/meta-lightsensor/recipes-devices/liblightsensor" -name "${recipe}_*.bb")
+  [ "$(echo "$file" | grep -c .)" -eq 1 ] || fail "not exactly one $recipe recipe: $file"
+  grep -q "^LIC_FILES_CHKSUM = \"file://LICENSE;md5=$md5\"$" "$file" ||
+    fail "the $recipe recipe's LIC_FILES_CHKSUM is not LICENSE's md5 $md5"
+done
+for package in $packages; do
+  grep -q "^sha256  $sha256  LICENSE$" "$source_dir/image-builders/buildroot/package/$package/$package.hash" ||
+    fail "$package.hash does not give LICENSE's sha256 $sha256"
+done
 echo "license-sums: ok"

@@ -89,10 +89,14 @@ git checkout --quiet main
 
 # The follow-up: SRCREV alone, to the release commit.
 [ "$(git diff --name-only HEAD~1 HEAD)" = "$(ls image-builders/meta-lightsensor/recipes-devices/liblightsensor/*.bb)" ] ||
-  fail "the follow-up changes more than the recipe"
-[ "$(git diff -U0 HEAD~1 HEAD | grep -c '^[-+][^-+]')" -eq 2 ] || fail "the follow-up changes more than one line"
-grep -q "^SRCREV = \"$release\"$" image-builders/meta-lightsensor/recipes-devices/liblightsensor/*.bb ||
-  fail "SRCREV is not the release commit"
+  fail "the follow-up changes more than the recipes"
+set -- image-builders/meta-lightsensor/recipes-devices/liblightsensor/*.bb
+recipes=$#
+[ "$(git diff -U0 HEAD~1 HEAD | grep -c '^[-+][^-+]')" -eq $((2 * recipes)) ] ||
+  fail "the follow-up changes more than one line a recipe"
+for recipe in image-builders/meta-lightsensor/recipes-devices/liblightsensor/*.bb; do
+  grep -q "^SRCREV = \"$release\"$" "$recipe" || fail "$recipe: SRCREV is not the release commit"
+done
 sh "$source_dir/tests/release/srcrev.sh" . >/dev/null || fail "the SRCREV check fails after the release"
 
 # The tarball: its .sha256 checks, and it is the tag's.

@@ -1,6 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# The recipe's SRCREV is the release its file name gives: the first commit
+# Each recipe's SRCREV is the release its file name gives: the first commit
 # of the history at which CMakeLists.txt's project() reads the recipe's PV.
 # Found from the history alone, so that it holds in a clone without tags.
 # Skipped (77) without a git checkout or with a shallow one, which lacks
@@ -19,24 +19,32 @@ skip() { echo "srcrev: skipped: $*"; exit 77; }
 [ "$(git rev-parse --is-shallow-repository)" = false ] ||
   skip "a shallow clone: the commit that set the version may be beyond its history"
 
-recipe=$(find image-builders/meta-lightsensor/recipes-devices/liblightsensor -name 'liblightsensor_*.bb')
-[ "$(echo "$recipe" | grep -c .)" -eq 1 ] || fail "not exactly one recipe: $recipe"
-pv=${recipe##*/liblightsensor_}
-pv=${pv%.bb}
-srcrev=$(sed -n 's/^SRCREV = "\(.*\)"$/\1/p' "$recipe")
-echo "$srcrev" | grep -Eqx '[0-9a-f]{40}' || fail "$recipe: SRCREV '$srcrev' is no full commit id"
-
 # Commits whose change to CMakeLists.txt adds or removes the line; the
 # first of them that leaves it in is where the version became PV.
-line="^project\\(lightsensor VERSION $(echo "$pv" | sed 's/\./\\./g')([ )]|\$)"
-release=""
-for commit in $(git log --reverse --format=%H -G"$line" HEAD -- CMakeLists.txt); do
-  if git show "$commit:CMakeLists.txt" | grep -Eq "$line"; then
-    release=$commit
-    break
-  fi
+release_of() {
+  line="^project\\(lightsensor VERSION $(echo "$1" | sed 's/\./\\./g')([ )]|\$)"
+  for commit in $(git log --reverse --format=%H -G"$line" HEAD -- CMakeLists.txt); do
+    if git show "$commit:CMakeLists.txt" | grep -Eq "$line"; then
+      echo "$commit"
+      return
+    fi
+  done
+}
+
+# The library's recipe and the Python binding's, which fetches the same.
+recipe_dir=image-builders/meta-lightsensor/recipes-devices/liblightsensor
+for name in liblightsensor python3-lightsensor; do
+  recipe=$(find "$recipe_dir" -name "${name}_*.bb")
+  [ -n "$recipe" ] || [ "$name" != liblightsensor ] || fail "no $name recipe"
+  [ -n "$recipe" ] || continue
+  [ "$(echo "$recipe" | grep -c .)" -eq 1 ] || fail "not exactly one $name recipe: $recipe"
+  pv=${recipe##*/"${name}"_}
+  pv=${pv%.bb}
+  srcrev=$(sed -n 's/^SRCREV = "\(.*\)"$/\1/p' "$recipe")
+  echo "$srcrev" | grep -Eqx '[0-9a-f]{40}' || fail "$recipe: SRCREV '$srcrev' is no full commit id"
+  release=$(release_of "$pv")
+  [ -n "$release" ] || fail "no commit of the history sets project(VERSION) to the recipe's PV $pv"
+  [ "$srcrev" = "$release" ] ||
+    fail "$recipe: SRCREV is $srcrev ($(git log -1 --format='%cs %s' "$srcrev" 2>/dev/null || echo 'not in the history')), but $pv is $release ($(git log -1 --format='%cs %s' "$release"))"
+  echo "srcrev: $recipe builds $release, where the version became $pv"
 done
-[ -n "$release" ] || fail "no commit of the history sets project(VERSION) to the recipe's PV $pv"
-[ "$srcrev" = "$release" ] ||
-  fail "$recipe: SRCREV is $srcrev ($(git log -1 --format='%cs %s' "$srcrev" 2>/dev/null || echo 'not in the history')), but $pv is $release ($(git log -1 --format='%cs %s' "$release"))"
-echo "srcrev: $recipe builds $release, where the version became $pv"

@@ -1,8 +1,8 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # Holds every copy of the version to the one in CMakeLists.txt's project():
-# the top entry of debian/changelog and of NEWS.md, the recipe's file name
-# (its PV), the Buildroot .mk, the manual pages' headers, the Python
+# the top entry of debian/changelog and of NEWS.md, the recipes' file names
+# (their PV), the Buildroot .mk files, the manual pages' headers, the Python
 # package where there is one and, given a build tree, what the build makes
 # of it: `--version` of both programs, the installed pkg-config file and
 # the CMake package's version file. Prints each copy; fails naming every
@@ -32,14 +32,23 @@ copy() {
 copy "debian/changelog (top entry)" "$(sed -n '1s/^liblightsensor (\([^)]*\)).*/\1/p' debian/changelog)"
 copy "NEWS.md (top entry)" "$(sed -n 's/^## \([^ ]*\).*/\1/p' NEWS.md | head -n 1)"
 
-recipes=$(find image-builders/meta-lightsensor/recipes-devices/liblightsensor -name 'liblightsensor_*.bb')
-[ "$(echo "$recipes" | grep -c .)" -eq 1 ] ||
-  { echo "versions: not exactly one recipe: $recipes" >&2; exit 1; }
-recipe_pv=${recipes##*/liblightsensor_}
-copy "the recipe's PV ($recipes)" "${recipe_pv%.bb}"
+# Each recipe is named after the version it builds; each Buildroot package
+# states it in its .mk file.
+recipe_dir=image-builders/meta-lightsensor/recipes-devices/liblightsensor
+for name in liblightsensor python3-lightsensor; do
+  recipes=$(find "$recipe_dir" -name "${name}_*.bb")
+  [ -n "$recipes" ] || [ "$name" != liblightsensor ] || { echo "versions: no $name recipe" >&2; exit 1; }
+  [ -n "$recipes" ] || continue
+  [ "$(echo "$recipes" | grep -c .)" -eq 1 ] ||
+    { echo "versions: not exactly one $name recipe: $recipes" >&2; exit 1; }
+  recipe_pv=${recipes##*/"${name}"_}
+  copy "the $name recipe's PV ($recipes)" "${recipe_pv%.bb}"
+done
 
-copy "LIBLIGHTSENSOR_VERSION (liblightsensor.mk)" \
-  "$(sed -n 's/^LIBLIGHTSENSOR_VERSION = //p' image-builders/buildroot/package/liblightsensor/liblightsensor.mk)"
+for mk in image-builders/buildroot/package/*/*.mk; do
+  variable=$(sed -n 's/^\([A-Z0-9_]*\)_VERSION = .*/\1_VERSION/p' "$mk")
+  copy "$variable (${mk##*/})" "$(sed -n "s/^${variable} = //p" "$mk")"
+done
 
 for page in docs/man/*.[0-9]; do
   copy "$page (.TH)" "$(sed -n 's/^\.TH .* "liblightsensor \([^"]*\)".*/\1/p' "$page")"

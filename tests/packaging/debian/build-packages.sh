@@ -28,7 +28,11 @@ case " $* " in *" -P"*nocheck*) options="$options nocheck" ;; esac
   { cat "$log" >&2; fail "dpkg-source -b failed"; }
 dsc=$(ls "$work"/*.dsc)
 dpkg-source -x "$dsc" "$work/src" >>"$log" 2>&1 || { cat "$log" >&2; fail "dpkg-source -x failed"; }
-if ! (cd "$work/src" && DEB_BUILD_OPTIONS=$options dpkg-buildpackage -b -us -uc "$@") >>"$log" 2>&1; then
+# The system's own programs, as a Debian builder has them: an interpreter
+# that a user's PATH puts first (a pyenv's python3, say) lacks the modules
+# the distribution's build tools import.
+if ! (cd "$work/src" && PATH=/usr/sbin:/usr/bin:/sbin:/bin DEB_BUILD_OPTIONS=$options \
+    dpkg-buildpackage -b -us -uc "$@") >>"$log" 2>&1; then
   tail -n 60 "$log" >&2
   fail "dpkg-buildpackage -b $* failed (log: $log)"
 fi

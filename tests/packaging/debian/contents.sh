@@ -1,6 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# Reads the three Debian packages the way dpkg and a user see them: control
+# Reads the four Debian packages the way dpkg and a user see them: control
 # fields, the files each holds, the debug symbols of its binaries, and
 # dependencies that cover what the binaries need. The tools' dependencies are checked against an independent
 # reading of their binaries: every NEEDED library's package must be listed,
@@ -12,7 +12,10 @@ debs=$1 work=$2 version=$3 arch=$4 multiarch=$5 readelf=$6 build_dir=$7
 
 fail() { echo "contents: $*" >&2; exit 1; }
 
-field() { dpkg-deb -f "$debs/${1}_${version}_$arch.deb" "$2"; }
+# The Python binding is one package for every architecture.
+deb_arch() { case $1 in python3-*) echo all ;; *) echo "$arch" ;; esac; }
+
+field() { dpkg-deb -f "$debs/${1}_${version}_$(deb_arch "$1").deb" "$2"; }
 
 check_field() {
   got=$(field "$1" "$2")
@@ -38,12 +41,12 @@ newest_glibc() {
 
 rm -rf "$work"
 mkdir -p "$work"
-for package in liblightsensor liblightsensor-dev lightsensor-tools; do
-  deb=$debs/${package}_${version}_$arch.deb
+for package in liblightsensor liblightsensor-dev lightsensor-tools python3-lightsensor; do
+  deb=$debs/${package}_${version}_$(deb_arch "$package").deb
   [ -f "$deb" ] || fail "no $deb"
   check_field "$package" Package "$package"
   check_field "$package" Version "$version"
-  check_field "$package" Architecture "$arch"
+  check_field "$package" Architecture "$(deb_arch "$package")"
   dpkg-deb -x "$deb" "$work/$package"
   (cd "$work/$package" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort) >"$work/$package.files"
   dpkg-deb -c "$deb" | awk '$2 != "root/root" || $6 !~ /^\.\/(usr\/)?$|^\.\/usr\// {bad=1; print}
@@ -141,6 +144,20 @@ if [ "$arch" = armhf ]; then
     fail "a program of lightsensor-tools uses 32-bit time or offsets (above)"
 fi
 
+# The Python binding: the module, typed, as the package's version, for
+# every Python 3 of the release; on the library by the version that has the
+# four functions (ctypes gives dpkg-shlibdeps nothing to read).
+site=usr/lib/python3/dist-packages
+for file in "$site/lightsensor/__init__.py" "$site/lightsensor/py.typed" \
+    "$site/lightsensor-$version.dist-info/METADATA"; do
+  grep -qxF "$file" "$work/python3-lightsensor.files" || fail "python3-lightsensor: no $file"
+done
+! grep -vE "^($site/lightsensor(/|-$version\.dist-info/)|usr/share/doc/python3-lightsensor/)" \
+  "$work/python3-lightsensor.files" >&2 || fail "python3-lightsensor holds the files above"
+grep -qx "__version__ = \"$version\"" "$work/python3-lightsensor/$site/lightsensor/__init__.py" ||
+  fail "python3-lightsensor: the module's __version__ is not $version"
+check_field python3-lightsensor Depends "liblightsensor (>= 1.0.0), python3:any"
+
 # Debug symbols: every binary's, by its build ID, in the package's -dbgsym
 # package, as debhelper splits them off.
 for package in liblightsensor lightsensor-tools; do
@@ -160,6 +177,6 @@ for package in liblightsensor lightsensor-tools; do
 done
 
 echo "contents: ok ($arch)"
-for package in liblightsensor liblightsensor-dev lightsensor-tools; do
+for package in liblightsensor liblightsensor-dev lightsensor-tools python3-lightsensor; do
   echo "  $package: Depends: $(field $package Depends)"
 done

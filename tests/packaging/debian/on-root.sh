@@ -1,12 +1,12 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# The device's three packages on a real Debian armhf userland (a cached root
+# The device's packages on a real Debian armhf userland (a cached root
 # from scripts/debian-armhf-root.sh, copied): each package's Depends checked
 # against the versions of the root's own packages with dpkg's comparison, the
 # packages unpacked into the root (this machine cannot run its ARM maintainer
 # scripts), then, under qemu-arm -L ROOT, a C host built against the
 # installed -dev files and the root's own C library, and the installed
-# lightsensor tool.
+# lightsensor tool, and the Python binding on the root's own python3.
 #   The library must be installable and load on every root. The tools must be
 #   on a root given with "tools": elsewhere, what the package manager says
 #   and what happens must agree: the tools run exactly when their
@@ -33,10 +33,10 @@ root=$work/root
 # a file by unlinking it first, so the cached root stays as it was.
 cp -al "$cached" "$root" 2>/dev/null || { rm -rf "$root"; cp -a "$cached" "$root"; }
 
-# The root's packages and the three about to join them: "name version".
+# The root's packages and those about to join them: "name version".
 versions=$work/versions
 grep -v '^#' "$cached.packages" >"$versions"
-for package in liblightsensor liblightsensor-dev lightsensor-tools; do
+for package in liblightsensor liblightsensor-dev lightsensor-tools python3-lightsensor; do
   echo "$package $version" >>"$versions"
 done
 
@@ -58,9 +58,17 @@ dependency_met() {
   fi
 }
 
+# A package's file: the Python binding's is one for every architecture.
+deb() {
+  case $1 in
+    python3-*) echo "$debs/${1}_${version}_all.deb" ;;
+    *) echo "$debs/${1}_${version}_armhf.deb" ;;
+  esac
+}
+
 # Every clause of a package's Depends, each met by one of its alternatives.
 depends_met() {
-  depends=$(dpkg-deb -f "$debs/${1}_${version}_armhf.deb" Depends)
+  depends=$(dpkg-deb -f "$(deb "$1")" Depends)
   echo "  $1 Depends: $depends"
   met=0
   clauses=$(echo "$depends" | tr ',' '\n')
@@ -81,14 +89,14 @@ EOF
 }
 
 echo "on-root ($suite): libc6 $(awk '$1 == "libc6" { print $2 }' "$versions")"
-for package in liblightsensor liblightsensor-dev; do
+for package in liblightsensor liblightsensor-dev python3-lightsensor; do
   depends_met "$package" || fail "$package cannot be installed here"
 done
 tools_met=yes
 depends_met lightsensor-tools || tools_met=no
 
-for package in liblightsensor liblightsensor-dev lightsensor-tools; do
-  dpkg-deb --fsys-tarfile "$debs/${package}_${version}_armhf.deb" |
+for package in liblightsensor liblightsensor-dev lightsensor-tools python3-lightsensor; do
+  dpkg-deb --fsys-tarfile "$(deb "$package")" |
     tar -x --keep-directory-symlink -C "$root"
 done
 
@@ -124,6 +132,25 @@ if [ "$tools_run" = yes ]; then
   fi
 fi
 
+# The Python binding on the root's python3 over a simulated sensor: the
+# installed module, loading the installed library by its name through the
+# root's loader, whose cache does not list it (no ldconfig ran here).
+status=0
+"$sim" --check >/dev/null 2>&1 || status=$?
+if [ "$status" -eq 0 ]; then
+  python=$("$sim" --value 400 -- env -u PYTHONPATH -u LIGHTSENSOR_LIBRARY \
+    "$qemu" -L "$root" "$root/usr/bin/python3" -c \
+    'import lightsensor; print(lightsensor.__file__, lightsensor.read())') ||
+    fail "the Python binding does not read a simulated sensor: $python"
+  expected="$root/usr/lib/python3/dist-packages/lightsensor/__init__.py 400"
+  [ "$python" = "$expected" ] || fail "the Python binding gives '$python', expected '$expected'"
+  echo "  python3 -c 'import lightsensor; lightsensor.read()' on a simulated sensor at 400: 400"
+elif [ "${CI:-}" = true ] || [ "$status" -ne 77 ]; then
+  fail "the simulator cannot run here (status $status)"
+else
+  echo "  (no simulator here: the Python binding read no sensor)"
+fi
+
 case $tools_expected in
   tools)
     [ "$tools_met" = yes ] || fail "lightsensor-tools cannot be installed here"
@@ -135,5 +162,5 @@ case $tools_expected in
     ;;
   *) fail "expected 'tools' or 'either', got '$tools_expected'" ;;
 esac
-echo "on-root ($suite): ok (library and development files installed and loaded;" \
+echo "on-root ($suite): ok (library, development files and Python binding installed and loaded;" \
   "tools installable: $tools_met, run: $tools_run)"

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
 # Reads the three Debian packages the way dpkg and a user see them: control
 # fields, the files each holds, the debug symbols of its binaries, and

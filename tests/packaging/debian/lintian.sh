@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
 # lintian on one binary package (.deb) or the source package (.dsc): no
 # error and no warning. The one tag the library

@@ -8,7 +8,8 @@
 #     Python's ctypes.util.find_library finds it; after removal it does not;
 #   - a package built against liblightsensor-dev by dpkg-buildpackage
 #     (consumer/, with tests/packaging/consumer/consumer.c) gets
-#     "liblightsensor (>= VERSION)" in its Depends from dpkg-shlibdeps, and
+#     "liblightsensor (>= V)" in its Depends from dpkg-shlibdeps, V the
+#     newest version the library's symbols file gives a function it calls;
 #     installed, its program runs on the installed library.
 # Needs root (mounts) and, as a package build does, debhelper and pkgconf.
 # Usage: installed.sh DEB_DIR WORK_DIR VERSION CONSUMER_SOURCE
@@ -39,7 +40,7 @@ cp "$consumer_source" "$work/test/consumer/consumer.c"
 
 cat >"$work/test/run.sh" <<'EOF'
 set -eu
-version=$1 multiarch=$2
+multiarch=$1
 cd /tmp/test
 fail() { echo "installed: $*" >&2; exit 1; }
 # It may name the library through /lib, a link to /usr/lib.
@@ -58,10 +59,18 @@ found=$(python3 -c 'import ctypes.util; print(ctypes.util.find_library("lightsen
 
 (cd consumer && dpkg-buildpackage -b -us -uc) >build.log 2>&1 ||
   { tail -n 40 build.log >&2; fail "dpkg-buildpackage of the consumer failed (above)"; }
+# The version it must ask for: the newest with which the installed
+# symbols file lists a function the program calls.
+dpkg-deb -x lightsensor-consumer_*.deb consumer-files
+symbols=$(dpkg-query --control-path liblightsensor symbols)
+[ -n "$symbols" ] || fail "liblightsensor has no symbols file"
+needed=$(nm -D --undefined-only consumer-files/usr/bin/lightsensor-consumer |
+  while read -r _ name; do sed -n "s/^ $name@Base \(.*\)\$/\1/p" "$symbols"; done | sort -V | tail -n 1)
+[ -n "$needed" ] || fail "the consumer calls none of the functions in $symbols"
 depends=$(dpkg-deb -f lightsensor-consumer_*.deb Depends)
 echo "lightsensor-consumer Depends: $depends"
-echo "$depends" | tr ',' '\n' | sed 's/^ *//' | grep -qxF "liblightsensor (>= $version)" ||
-  fail "the consumer's Depends has no liblightsensor (>= $version)"
+echo "$depends" | tr ',' '\n' | sed 's/^ *//' | grep -qxF "liblightsensor (>= $needed)" ||
+  fail "the consumer's Depends has no liblightsensor (>= $needed)"
 dpkg -i lightsensor-consumer_*.deb >>dpkg.log 2>&1 ||
   { cat dpkg.log >&2; fail "dpkg -i of the consumer failed (above)"; }
 lightsensor-consumer || fail "the installed consumer does not run on the installed library"
@@ -86,5 +95,5 @@ unshare --mount --propagation private sh -eu -c '
   cp -r "$work/test" "$root/tmp/test"
   chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8 \
     sh /tmp/test/run.sh "$@"
-' sh "$work" "$version" "$multiarch"
+' sh "$work" "$multiarch"
 echo "installed: ok (ldconfig's cache, find_library and a consumer's Depends)"

@@ -1,3 +1,4 @@
+# SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
 # Install layout: the library, its header, a pkg-config file and a CMake
 # package, all below GNUInstallDirs locations and DESTDIR-aware. Each file

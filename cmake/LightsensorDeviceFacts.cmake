@@ -1,3 +1,4 @@
+# SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
 # The device's facts and rules (src/device_facts.h), shared by the library,
 # the programs around it and the tests: an internal header, never installed.

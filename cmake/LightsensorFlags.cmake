@@ -1,3 +1,4 @@
+# SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
 # Compile and link flags of the shipped library, in one place.
 include(GNUInstallDirs)

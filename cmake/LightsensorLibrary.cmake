@@ -1,3 +1,4 @@
+# SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
 # The library's build in one place: the shipped target and the twins the
 # tests build from the same sources are all made here.

@@ -1,3 +1,4 @@
+# SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
 # 32-bit ARM Linux, hard-float EABI, glibc: the device.
 # Debian's cross toolchain (g++-12-arm-linux-gnueabihf) defaults to ARMv7-A,

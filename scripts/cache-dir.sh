@@ -1,3 +1,4 @@
+# SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
 # shellcheck shell=sh
 # Sourced by the scripts that keep what they fetch in a cache

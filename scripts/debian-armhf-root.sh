@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
 # Makes a Debian armhf root once and keeps it in a cache: debootstrap
 # --foreign --variant=minbase downloads the packages and unpacks the

@@ -1,3 +1,4 @@
+# SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
 # shellcheck shell=sh
 # Sourced by setup-debian.sh, which changes the package system, as root or

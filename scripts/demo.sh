@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
 # Demo: builds the host tree, then runs the lightsensor tool against a
 # simulated sensor: a few seconds of watching the light fade at dusk, then

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
 # Fetches the kernels the kernel tests boot, each with the headers and the
 # build programs (linux-kbuild) to build the test module against it:

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
 # Cuts a release in one step, on a clean main with its full history and
 # no network (docs/RELEASING.md): sets the version in project() and in

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
 # Installs what building and testing liblightsensor needs on a Debian build
 # host (Debian 12 bookworm or Debian 13 trixie), skipping whatever is
@@ -48,7 +49,7 @@ test_packages="
   googletest libbenchmark-dev
   g++-12-arm-linux-gnueabihf g++-arm-linux-gnueabihf binutils-arm-linux-gnueabihf qemu-user
   abigail-tools dpkg-dev strace
-  valgrind clang clang-tidy clang-format cppcheck shellcheck mypy python3
+  valgrind clang clang-tidy clang-format cppcheck shellcheck mypy python3 reuse
   qemu-system-arm cpio make xz-utils gcc-aarch64-linux-gnu
   lintian debootstrap groff-base man-db gzip sudo git
   build-essential debhelper crossbuild-essential-armhf autopkgtest

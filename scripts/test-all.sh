@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
 # Every test of liblightsensor: the library on the host (with memcheck,
 # static analysis and the simulator), under the sanitizers, fuzzed, on the

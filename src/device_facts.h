@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 The liblightsensor developers
 // SPDX-License-Identifier: MIT
 // The device as the library knows it: where the sensor and the green status
 // LED live in sysfs, the texts read and logged, the limits, and the rules by

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 The liblightsensor developers
 // SPDX-License-Identifier: MIT
 // liblightsensor: discovery of the ambient light sensor in sysfs, the
 // full-scale check against the green status LED, and the settled reading.

@@ -1,3 +1,4 @@
+# SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
 # Test cases are named once, where they are written; CMake reads the
 # names from there.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
 # Fails when the README or a page under docs/ names a file, directory or
 # function of the checkout that is not there, so that what the pages say

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
 # Fails when a C or C++ source of the project does not follow .clang-format.
 # Usage: check_format.sh CLANG_FORMAT SOURCE_DIR

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
 # Fails when a shell script of the project has a shellcheck finding. Every
 # file named *.sh is one, and so is every file whose first line runs sh or

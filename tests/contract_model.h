@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 The liblightsensor developers
 // SPDX-License-Identifier: MIT
 // The library's reading rules restated independently of its code, for the
 // tests that compute the expected outcome of a run rather than list it: the

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 The liblightsensor developers
 // SPDX-License-Identifier: MIT
 // The device as the tests use it: the facts of src/device_facts.h, which
 // the library shares, in the forms the tests compare with (strings, paths

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 The liblightsensor developers
 // SPDX-License-Identifier: MIT
 // The device's facts as the library and every test take them from
 // src/device_facts.h, held against the device's own paths, texts and limits,

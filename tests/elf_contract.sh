@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
 # The binary contract of liblightsensor.so, read off the built ELF:
 # what the device's loader and every host program rely on.

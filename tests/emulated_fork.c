@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 The liblightsensor developers
 // SPDX-License-Identifier: MIT
 // The emulator the ARM tests run under gives programs one glibc: a child of
 // fork() runs and exits with its own status. A loader of one glibc build

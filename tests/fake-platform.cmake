@@ -1,3 +1,4 @@
+# SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
 # The fake platform and the suites built on it, for the test tree and for
 # the ptest payload an image carries (tests/ptest). Included by both; the

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 The liblightsensor developers
 // SPDX-License-Identifier: MIT
 // The glibc functions the library imports, defined by the test executable
 // and exported, so that the dynamic linker binds the library's calls here.

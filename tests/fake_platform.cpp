@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 The liblightsensor developers
 // SPDX-License-Identifier: MIT
 // The scripted platform: a /sys tree whose attributes behave like sysfs,
 // planned faults, and the record of every call served. The glibc functions

@@ -1,3 +1,4 @@
+# SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
 # elf_loading: every program and library this tree builds, the tests'
 # included, is read as the dynamic loader will load it from the build tree

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 The liblightsensor developers
 // SPDX-License-Identifier: MIT
 // Settled readings: sampling, parsing, the stability window, the limits.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 The liblightsensor developers
 // SPDX-License-Identifier: MIT
 // The glibc definitions behind the ones the test executable makes, for the
 // fake platform's own use of the real files, descriptors and streams.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
 # Runs one test in a scratch directory of its own: TMPDIR points into a
 # fresh directory for the test and whatever it starts, and the directory is

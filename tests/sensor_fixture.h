@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 The liblightsensor developers
 // SPDX-License-Identifier: MIT
 // Shared set-up for the tests that drive the built library through the fake
 // platform: a fixture that checks, after every test, what must hold whatever

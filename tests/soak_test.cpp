@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 The liblightsensor developers
 // SPDX-License-Identifier: MIT
 // A million readings in one process, through the fake platform: what the
 // process holds (open descriptors, resident memory) and the descriptor the

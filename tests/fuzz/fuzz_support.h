@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 The liblightsensor developers
 // SPDX-License-Identifier: MIT
 // Shared by the fuzz targets: the device's paths and texts (device.h), how an
 // input is consumed, and how a disagreement with the oracle is reported (as a

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 The liblightsensor developers
 // SPDX-License-Identifier: MIT
 // The full-scale check against arbitrary LED brightness text, against the
 // rules of "%d" formatted input, with the LED's stream failing to open or to

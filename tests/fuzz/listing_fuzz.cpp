@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 The liblightsensor developers
 // SPDX-License-Identifier: MIT
 // Discovery over a driver directory listing with arbitrary entry names and
 // types: the library opens exactly the composed path of the first device

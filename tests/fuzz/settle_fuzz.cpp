@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 The liblightsensor developers
 // SPDX-License-Identifier: MIT
 // A reading whose successive reads deliver arbitrary 0 to 5 bytes or fail,
 // with the LED accepting or rejecting full scale, against the settle rule.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
 # A bare sysroot for the device: nothing but the cross toolchain's own C and
 # C++ runtimes and headers, laid out as /usr/include and /usr/lib. No

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
 # The licence checksums the image builders verify before building: the
 # recipes' LIC_FILES_CHKSUM (md5) and the Buildroot packages' .hash

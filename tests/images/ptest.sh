@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
 # The -ptest package as an image carries it: the ptest payload and the
 # library cross-built as a recipe builds them (tests off, LIGHTSENSOR_INSTALL_PTEST

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
 # The Python binding as the image builders build it, replayed: Yocto's
 # python_setuptools_build_meta (a wheel by "python3 -m build --no-isolation"

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
 # An image builder's build of the project, replayed: the CMake invocation,
 # toolchain file, flags and staging install of Yocto's cmake class or of

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
 # The same source package built by dpkg-buildpackage in two directories of
 # different names must give the same Debian packages, debug symbols

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
 # Integration cases, the simulator's hardening: other users of its
 # namespace, entries sysfs does not let be made, untrusted bytes, output

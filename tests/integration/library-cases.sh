@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
 # Integration cases, the library through the simulator: readings, discovery,
 # and listing and reading as the device's kernel does, through the kernel's

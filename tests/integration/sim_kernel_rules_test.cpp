@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 The liblightsensor developers
 // SPDX-License-Identifier: MIT
 // The kernel's rules as the simulator implements them, held against what
 // was measured on the device's 32-bit kernel and read from the kernel's

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 The liblightsensor developers
 // SPDX-License-Identifier: MIT
 // lightsensor-sim's options as its table gives them: every row has its
 // entry in --help, with its placeholders filled and the bounds of its

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
 # Integration cases, the simulator as a process: what it shows outside its
 # namespace, its exit status and its option grammar, scenario files, the

@@ -1,3 +1,4 @@
+/* SPDX-FileCopyrightText: 2026 The liblightsensor developers */
 /* SPDX-License-Identifier: MIT */
 /* dir-listing: a directory as readdir returns it, one entry a line in the
  * order readdir gives, "." and ".." included:

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 The liblightsensor developers
 // SPDX-License-Identifier: MIT
 // What the kernel init (init.cpp) gives the cases it runs
 // (kernel-cases.cpp), and what it takes from them: the console protocol and

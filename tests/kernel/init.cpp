@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 The liblightsensor developers
 // SPDX-License-Identifier: MIT
 // kernel-init: PID 1 of the initramfs booted on one of Debian's ARM kernels
 // under QEMU. It mounts the kernel's filesystems, serves /dev/log

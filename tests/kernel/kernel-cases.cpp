@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 The liblightsensor developers
 // SPDX-License-Identifier: MIT
 // The cases the kernel init (init.cpp) runs on one of Debian's ARM kernels,
 // against the real sysfs: with the project's testbed module (emulated I2C

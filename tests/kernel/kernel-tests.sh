@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
 # The host side of the kernel tests: boots one of Debian's ARM kernels once
 # under QEMU with the tests' initramfs, whose init runs every case and

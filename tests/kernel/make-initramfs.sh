@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
 # Packs the initramfs of the kernel tests: the given ARM files at their
 # places, the shared libraries they need (NEEDED, recursively, and the

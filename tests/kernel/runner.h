@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 The liblightsensor developers
 // SPDX-License-Identifier: MIT
 // The kernel init's process runner: a program run to its end, with its
 // output and whatever arrived on the log socket meanwhile. Built for the

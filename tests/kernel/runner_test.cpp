@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 The liblightsensor developers
 // SPDX-License-Identifier: MIT
 // The kernel init's process runner (runner.h) where the system refuses it
 // a pipe or a process, by the real limits of this machine: the run starts

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 The liblightsensor developers
 // SPDX-License-Identifier: MIT
 // The kernel init's syslog server (syslog_server.h).
 #include "syslog_server.h"

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 The liblightsensor developers
 // SPDX-License-Identifier: MIT
 // The kernel init's syslog server: /dev/log, a datagram socket the init
 // binds, on which the programs it runs log through syslog(3), and the

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
 # The library's exported interface, recorded with libabigail.
 #   abi.sh check BASELINE TYPED_LIB SHIPPED_LIB

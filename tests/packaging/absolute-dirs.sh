@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
 # An install with absolute lib and include dirs, as some firmware builds
 # configure it: lightsensor.pc must name those dirs as they stand (not below

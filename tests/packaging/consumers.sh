@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
 # Builds the C and the C++ host against the staged install, through
 # pkg-config or through find_package, and runs them (under the emulator

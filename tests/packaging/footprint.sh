@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
 # The library's footprint against its targets. Prints one line per figure
 # (figure, measured, target, verdict) and fails when a target is missed.

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 The liblightsensor developers
 // SPDX-License-Identifier: MIT
 // Runs the library's calls of interest one at a time on a steady simulated
 // sensor (footprint.sh runs it inside lightsensor-sim) and reports, for

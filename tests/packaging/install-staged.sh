@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
 # Installs the build tree into a DESTDIR stage and checks that every file a
 # consumer needs lands where GNUInstallDirs says, and that lightsensor.pc

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
 # Where the library, lightsensor.pc and the CMake package go is
 # GNUInstallDirs' and the caller's choice alone, whatever the compiler or

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
 # loading.sh's rules, each on a small program linked to break it (or to
 # keep it): a directory in NEEDED, an empty, "." or other relative entry in

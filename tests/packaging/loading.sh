@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
 # How the dynamic loader will load each ELF file given, read off its
 # dynamic section; files that are not ELF or have no dynamic section are

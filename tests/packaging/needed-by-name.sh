@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
 # The programs a build makes and installs need the library by its file
 # name alone, whatever CMake generator and output layout built them. The

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
 # The device's files come from the cross compiler and the device root alone.
 # They are built again in a private mount namespace where the build

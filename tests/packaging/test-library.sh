@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
 # LIGHTSENSOR_TEST_LIBRARY names the library the contract and fault tests
 # take. They link it by its file name from its directory, so a path to a

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
 # The device's programs count time and file offsets in 64 bits: built for
 # 32-bit ARM with _TIME_BITS=64 and _FILE_OFFSET_BITS=64, each call that has

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
 # A build without tests needs nothing but the compiler: with pkg-config
 # finding no FUSE (an empty search path), a BUILD_TESTING=OFF tree

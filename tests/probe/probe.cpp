@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 The liblightsensor developers
 // SPDX-License-Identifier: MIT
 // probe: a host of liblightsensor driven step by step from the command line,
 // for the cases that run it inside lightsensor-sim and on the kernels. It

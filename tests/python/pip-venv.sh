@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
 # The Python binding installed by pip into a virtual environment, offline,
 # as a developer on the device does: "python3 -m venv --system-site-packages"

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
 # Runs one test of the Python binding's suite (python/tests/), or all of
 # them, inside lightsensor-sim with its defaults, by the Python under test:

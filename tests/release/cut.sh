@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
 # scripts/release.sh cuts a release in a fresh repository holding the
 # checkout's HEAD as main: it refuses an unwritten NEWS text, a dirty

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
 # Each recipe's SRCREV is the release its file name gives: the first commit
 # of the history at which CMakeLists.txt's project() reads the recipe's PV.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
 # The source tarball is reproducible: scripts/release.sh --tarball makes it
 # for the checkout's HEAD in two fresh repositories of different names,

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
 # Holds every copy of the version to the one in CMakeLists.txt's project():
 # the top entry of debian/changelog and of NEWS.md, the recipes' file names

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
 # The setup scripts as root and through sudo: the caches they keep in a
 # user's home stay that user's, a cache another user can change or a link

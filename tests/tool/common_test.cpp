@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 The liblightsensor developers
 // SPDX-License-Identifier: MIT
 // What lightsensor and lightsensor-sim share: untrusted bytes made visible
 // in each program's way, values quoted in each program's way, and the one

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 The liblightsensor developers
 // SPDX-License-Identifier: MIT
 // The lightsensor tool's diagnosis for evidence the simulator cannot stage
 // (what the library logged could not be caught; the device appeared between

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 The liblightsensor developers
 // SPDX-License-Identifier: MIT
 // The lightsensor tool's doctor through the fake platform: on a driver built
 // as a loadable module (the driver directory also lists a "module" link,

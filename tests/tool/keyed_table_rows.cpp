@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 The liblightsensor developers
 // SPDX-License-Identifier: MIT
 // A table keyed by an enumeration (common/keyed_table.h), compiled by the
 // keyed_table.* tests with one of ROWS_RIGHT, ROWS_MISSING, ROWS_DOUBLED and

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 The liblightsensor developers
 // SPDX-License-Identifier: MIT
 // A liblightsensor.so that lacks light_sensor_get_data_raw, as an
 // incompatible build of the library would: the other three functions only.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
 """Runs COMMAND on a pseudo-terminal of a set width and prints every line
 it drew there, with the terminal's width at the time:

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 The liblightsensor developers
 // SPDX-License-Identifier: MIT
 // The lightsensor tool's command line: every way of getting it wrong ends
 // in one line on stderr naming the fault, exit status 2 and nothing on

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
 # The lightsensor tool and lightsensor-read under careless and hostile use:
 # output that cannot be written, the diagnosis after a failed reading,

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 The liblightsensor developers
 // SPDX-License-Identifier: MIT
 // What a reading costs, next to the least any code could spend on the same
 // files: the settled reading of a steady sensor against two bare

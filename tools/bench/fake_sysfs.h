@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 The liblightsensor developers
 // SPDX-License-Identifier: MIT
 // A sensor and a status LED where the library looks for them, made of
 // tmpfs files and seen by this process only: the benchmark runs the real

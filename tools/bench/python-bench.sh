@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
 # The Python binding's benchmark (python_bench.py) on two sensors, each
 # shared by the Python loop and the C host: the one lightsensor-sim serves

@@ -1,3 +1,4 @@
+/* SPDX-FileCopyrightText: 2026 The liblightsensor developers */
 /* SPDX-License-Identifier: MIT */
 /* lightsensor-read-loop: COUNT settled readings in a row, each taken as
  * lightsensor-read takes its one (light_sensor_get_data_raw()), timed

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 The liblightsensor developers
 // SPDX-License-Identifier: MIT
 // Untrusted bytes as a terminal may be given them. Names and paths from
 // sysfs, what a program logged and a command's name are any bytes; shown

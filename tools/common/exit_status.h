@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 The liblightsensor developers
 // SPDX-License-Identifier: MIT
 // Exit statuses that mean the same for lightsensor and lightsensor-sim as
 // for the shell and the programs that run others (env, timeout, nohup).

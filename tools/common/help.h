@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 The liblightsensor developers
 // SPDX-License-Identifier: MIT
 // The entries of a program's --help, each made from one row of the
 // program's table of options: a head (an option with its value, or a

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 The liblightsensor developers
 // SPDX-License-Identifier: MIT
 // Tables keyed by an enumeration: one row for each enumerator, in the
 // enumerators' order, each row naming its key. The enumeration ends in

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 The liblightsensor developers
 // SPDX-License-Identifier: MIT
 // The pieces of the one-line messages of lightsensor and lightsensor-sim:
 // texts made with printf formats (the library's own paths and log

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 The liblightsensor developers
 // SPDX-License-Identifier: MIT
 // Numbers as the programs' command lines and scenario files take them:
 // decimal digits only, no sign, no blank, no base prefix, no exponent, so

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 The liblightsensor developers
 // SPDX-License-Identifier: MIT
 // A table of rows (a program's options, its commands) as its users walk
 // it: a range over an array of constants. The array is constant-initialised

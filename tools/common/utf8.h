@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 The liblightsensor developers
 // SPDX-License-Identifier: MIT
 // UTF-8 as the programs meet it in untrusted text: device names and link
 // targets from the driver directory, what a program logged about them and

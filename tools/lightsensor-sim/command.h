@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 The liblightsensor developers
 // SPDX-License-Identifier: MIT
 // COMMAND runs in a PID namespace of its own, as the only child of a small
 // init process that the simulator forks. Whatever ends the simulator ends

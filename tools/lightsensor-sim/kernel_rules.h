@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 The liblightsensor developers
 // SPDX-License-Identifier: MIT
 // How the device's kernel names, orders and parses what sysfs serves: the
 // listing order of a kernfs directory and the number parser behind

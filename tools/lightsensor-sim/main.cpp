@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 The liblightsensor developers
 // SPDX-License-Identifier: MIT
 // lightsensor-sim: runs a command in a private mount namespace in which the
 // ambient light sensor, its driver directory and the status LED exist as the

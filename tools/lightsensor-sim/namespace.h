@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 The liblightsensor developers
 // SPDX-License-Identifier: MIT
 // The private mount namespace in which the simulated device appears. Every
 // mount made here stays inside it: the namespace's mounts are made private

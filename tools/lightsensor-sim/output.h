@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 The liblightsensor developers
 // SPDX-License-Identifier: MIT
 // One place where the simulator's lines go (stderr or the --log file), shared
 // by the filesystem thread and the log reader so that lines never interleave.

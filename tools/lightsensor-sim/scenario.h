@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 The liblightsensor developers
 // SPDX-License-Identifier: MIT
 // What the simulated device looks like and what light it sees.
 #ifndef LIGHTSENSOR_SIM_SCENARIO_H

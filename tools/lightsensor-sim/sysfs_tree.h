@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 The liblightsensor developers
 // SPDX-License-Identifier: MIT
 // The simulated part of sysfs, served over FUSE: the isl29033 driver
 // directory with its device link (and its module link when the driver is a

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 The liblightsensor developers
 // SPDX-License-Identifier: MIT
 // The system log socket (/dev/log) of the namespace: receives what the
 // library and the command send with syslog(3) and shows each message the

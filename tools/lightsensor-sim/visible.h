@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 The liblightsensor developers
 // SPDX-License-Identifier: MIT
 // What the simulator prints comes partly from elsewhere: what a command
 // logs, a device name, a command's name. Bytes a terminal would act on must

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 The liblightsensor developers
 // SPDX-License-Identifier: MIT
 // The lightsensor tool from its command line to its exit status: everything
 // main() does once the process is set up.

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 The liblightsensor developers
 // SPDX-License-Identifier: MIT
 // Why a reading failed, from two kinds of evidence kept apart: what the
 // library showed during its own reading (what it logged, what it held open

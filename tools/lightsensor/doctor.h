@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 The liblightsensor developers
 // SPDX-License-Identifier: MIT
 // `lightsensor doctor`: the library's reading as the tool saw it, the second
 // look at the device and the diagnosis, as text for a person or as one JSON

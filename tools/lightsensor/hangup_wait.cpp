@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 The liblightsensor developers
 // SPDX-License-Identifier: MIT
 // Compiled without glibc's fortify wrappers, whatever the caller's flags:
 // with 64-bit time on 32-bit ARM, the ppoll wrapper of glibc 2.36's

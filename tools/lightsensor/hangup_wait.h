@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 The liblightsensor developers
 // SPDX-License-Identifier: MIT
 // watch's wait on its output: ppoll, in a translation unit of its own.
 #ifndef LIGHTSENSOR_TOOL_HANGUP_WAIT_H

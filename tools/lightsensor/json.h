@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 The liblightsensor developers
 // SPDX-License-Identifier: MIT
 // Just enough JSON for the tool's output: strings, numbers, booleans, null,
 // arrays and objects, each value already written out as JSON text.

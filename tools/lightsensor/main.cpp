@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 The liblightsensor developers
 // SPDX-License-Identifier: MIT
 // lightsensor: read, watch and diagnose the ambient light sensor through
 // liblightsensor, the way a host program on the device does.

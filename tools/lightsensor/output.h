@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 The liblightsensor developers
 // SPDX-License-Identifier: MIT
 // Standard output with its failures kept. A reading nobody received is not
 // a success: a full disk, a closed descriptor or a broken file must end in a

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 The liblightsensor developers
 // SPDX-License-Identifier: MIT
 // The second look: after the library's reading, the tool takes the
 // library's steps itself (the driver directory as listed, the device link

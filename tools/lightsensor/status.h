@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 The liblightsensor developers
 // SPDX-License-Identifier: MIT
 // The exit statuses of the lightsensor tool, as --help and the README list them.
 #ifndef LIGHTSENSOR_TOOL_STATUS_H

@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 The liblightsensor developers
 // SPDX-License-Identifier: MIT
 // How the tool's text output shows a raw reading.
 #ifndef LIGHTSENSOR_TOOL_TEXT_H

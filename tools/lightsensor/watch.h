@@ -1,3 +1,4 @@
+// SPDX-FileCopyrightText: 2026 The liblightsensor developers
 // SPDX-License-Identifier: MIT
 // `lightsensor watch`: a reading per interval until the count or a signal.
 #ifndef LIGHTSENSOR_TOOL_WATCH_H

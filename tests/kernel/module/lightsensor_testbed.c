@@ -1,4 +1,5 @@
-// SPDX-License-Identifier: GPL-2.0
+// SPDX-FileCopyrightText: 2026 The liblightsensor developers
+// SPDX-License-Identifier: GPL-2.0-only
 /*
  * The device's light sensor and status LED, for testing liblightsensor on a
  * real kernel without the hardware:

@@ -1,3 +1,4 @@
+/* SPDX-FileCopyrightText: 2026 The liblightsensor developers */
 /* SPDX-License-Identifier: MIT */
 /* A C host of liblightsensor, built from the installed header and library
  * only. On a machine without the sensor every reading must come back as -1

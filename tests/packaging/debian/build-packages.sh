@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
 # Builds the Debian packages the way Debian does: the source package of a
 # source tree (dpkg-source -b, which leaves out build trees and the VCS's

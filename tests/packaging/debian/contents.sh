@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
 # Reads the four Debian packages the way dpkg and a user see them: control
 # fields, the files each holds, the debug symbols of its binaries, and
@@ -86,6 +87,19 @@ printf '%s\n' "usr/lib/$multiarch/liblightsensor.so" \
   fail "liblightsensor holds other files than the library and its docs (diff above)"
 check_field liblightsensor Multi-Arch same
 check_field liblightsensor Depends "libc6 (>= $(newest_glibc "$library"))"
+# Its control files: the ldconfig trigger, and the symbols file a package
+# built against it gets its dependency from, keyed by the name programs
+# need it by, listing exactly the functions the library exports.
+dpkg-deb -e "$debs/liblightsensor_${version}_$arch.deb" "$work/liblightsensor.control"
+control=$work/liblightsensor.control
+grep -qx 'activate-noawait ldconfig' "$control/triggers" ||
+  fail "liblightsensor does not activate the ldconfig trigger"
+[ "$(head -n 1 "$control/symbols")" = "liblightsensor.so liblightsensor #MINVER#" ] ||
+  fail "liblightsensor's symbols file is not keyed by liblightsensor.so: $(head -n 1 "$control/symbols")"
+"$readelf" --dyn-syms --wide "$library" |
+  awk '$5 == "GLOBAL" && $7 != "UND" { sub(/@.*/, "", $8); print $8 }' | LC_ALL=C sort >"$work/exports"
+sed -n 's/^ \([^@ ]*\)@Base .*/\1/p' "$control/symbols" | LC_ALL=C sort |
+  diff "$work/exports" - >&2 || fail "liblightsensor's symbols file and the library's exports differ (above)"
 
 # The development files, pkg-config's in the multiarch directory.
 for file in usr/include/lightsensor.h \
@@ -111,6 +125,7 @@ done
 tools=$work/lightsensor-tools
 programs=$(sed -n 's|^usr/bin/||p' "$work/lightsensor-tools.files")
 echo "$programs" | grep -qx lightsensor || fail "lightsensor-tools has no lightsensor"
+check_field lightsensor-tools Multi-Arch foreign
 declared=$(depends_names lightsensor-tools)
 for program in $programs; do
   grep -qxF "usr/share/man/man1/$program.1.gz" "$work/lightsensor-tools.files" ||

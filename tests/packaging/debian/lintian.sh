@@ -1,9 +1,11 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
 # lintian on one binary package (.deb) or the source package (.dsc): no
-# error and no warning. The one tag the library
-# keeps overridden is sharedobject-in-library-directory-missing-soname (it
-# has no SONAME by design); any other override, or that one unused, fails.
+# error and no warning. The library keeps overridden, each with its reason
+# in debian/liblightsensor.lintian-overrides, the tags lintian gives a
+# library without SONAME (by design), its symbols file keyed by the file
+# name and its ldconfig trigger; any other override, or one unused, fails.
 # Usage: lintian.sh DEB|DSC
 set -eu
 deb=$1
@@ -12,7 +14,9 @@ case $deb in
   *.dsc) package="$(sed -n 's/^Source: //p' "$deb") source" ;;
   *) package=$(dpkg-deb -f "$deb" Package) ;;
 esac
-allowed="sharedobject-in-library-directory-missing-soname"
+allowed=$(printf '%s\n' sharedobject-in-library-directory-missing-soname \
+  empty-shared-library-symbols surplus-shared-library-symbols \
+  package-has-unnecessary-activation-of-ldconfig-trigger | sort)
 
 fail() { echo "lintian ($package): $*" >&2; exit 1; }
 

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
 # manpage.sh finds what a page leaves out of an option's own entry: the
 # installed page, altered one way at a time, must fail it with what is

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
 # One installed manual page: man finds it by name, groff renders it without
 # a warning, and it covers what the program says it takes, read from the

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
 # The device's packages on a real Debian armhf userland (a cached root
 # from scripts/debian-armhf-root.sh, copied): each package's Depends checked

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
 # The device's library packages and the build machine's, installed side by
 # side by dpkg into an empty root, as on a machine with both architectures:

@@ -4,6 +4,9 @@
 #
 ################################################################################
 
+# SPDX-FileCopyrightText: 2026 The liblightsensor developers
+# SPDX-License-Identifier: MIT
+
 LIBLIGHTSENSOR_VERSION = 1.0.0
 # This tree lives in the project's checkout and builds it (two directories
 # up from the tree). A tree of its own would fetch a release instead.

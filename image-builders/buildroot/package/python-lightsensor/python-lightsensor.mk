@@ -4,6 +4,8 @@
 #
 ################################################################################
 
+# SPDX-FileCopyrightText: 2026 The liblightsensor developers
+# SPDX-License-Identifier: MIT
 PYTHON_LIGHTSENSOR_VERSION = 1.0.0
 # The binding is the python/ directory of the checkout that holds this
 # tree, as liblightsensor is the checkout itself.

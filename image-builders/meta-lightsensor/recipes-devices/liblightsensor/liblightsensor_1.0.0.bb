@@ -1,4 +1,5 @@
 # nooelint: oelint.var.mandatoryvar.HOMEPAGE - the project has no public home yet
+# SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
 SUMMARY = "Settled raw readings from the ambient light sensor"
 DESCRIPTION = "liblightsensor gives a program on the device a settled raw \

@@ -1,4 +1,5 @@
 # nooelint: oelint.var.mandatoryvar.HOMEPAGE - the project has no public home yet
+# SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
 SUMMARY = "Python binding of liblightsensor"
 DESCRIPTION = "The Python module lightsensor: liblightsensor's settled raw \

@@ -38,6 +38,14 @@ set(LIGHTSENSOR_DEVICE_PROGRAM_ABI_FLAGS -D_FILE_OFFSET_BITS=64 -D_TIME_BITS=64)
 # without a word.
 add_link_options(-Wl,-z,now)
 
+# The simulator's offsets are FUSE's, 64 bits on every machine (libfuse3's
+# headers refuse to build otherwise, and its pkg-config file does not say
+# so). Its time_t is the one the machine's libfuse3 was built with, which
+# is the compiler's default: 64 bits where a release moved its 32-bit
+# libraries to it (Debian 13's armhf), 32 where it did not (Debian 12,
+# i386), so it is left alone.
+set(LIGHTSENSOR_SIMULATOR_ABI_FLAGS -D_FILE_OFFSET_BITS=64)
+
 set(LIGHTSENSOR_SANITIZER_FLAGS
   -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
 
@@ -90,4 +98,14 @@ endfunction()
 function(lightsensor_apply_device_program_flags target)
   lightsensor_apply_program_flags(${target})
   target_compile_options(${target} PRIVATE ${LIGHTSENSOR_DEVICE_PROGRAM_ABI_FLAGS})
+endfunction()
+
+# The simulator's program, which includes libfuse3's headers: program flags
+# with FUSE's offsets and the machine's own time_t.
+function(lightsensor_apply_simulator_flags target)
+  target_compile_options(${target} PRIVATE ${LIGHTSENSOR_WARNINGS} ${LIGHTSENSOR_SIMULATOR_ABI_FLAGS})
+  if(LIGHTSENSOR_SANITIZE)
+    target_compile_options(${target} PRIVATE ${LIGHTSENSOR_SANITIZER_FLAGS})
+    target_link_options(${target} PRIVATE ${LIGHTSENSOR_SANITIZER_FLAGS})
+  endif()
 endfunction()

@@ -44,10 +44,13 @@ esac
 demo_packages="cmake ninja-build g++ pkg-config libfuse3-dev fuse3 mount"
 
 # The device's compiler is GCC 12 on every host (cmake/toolchain-armhf.cmake);
-# the unversioned cross compiler builds the kernel tests' module.
+# the unversioned cross compiler builds the kernel tests' module. The cross
+# compilers for arm64 and i386 build the library alone, for its binary
+# contract on every architecture the Debian packages are built for.
 test_packages="
   googletest libbenchmark-dev
   g++-12-arm-linux-gnueabihf g++-arm-linux-gnueabihf binutils-arm-linux-gnueabihf qemu-user
+  g++-aarch64-linux-gnu g++-i686-linux-gnu
   abigail-tools dpkg-dev strace
   valgrind clang clang-tidy clang-format cppcheck shellcheck mypy python3 reuse
   qemu-system-arm cpio make xz-utils gcc-aarch64-linux-gnu

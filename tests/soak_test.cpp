@@ -7,6 +7,7 @@
 // The fake records every call; the records are dropped every batch so that
 // the harness itself holds a bounded amount of memory.
 #include <dirent.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -63,6 +64,21 @@ long resident_pages() {
   return resident;
 }
 
+// How many pages the resident set may grow by over the readings after the
+// first batch: less than one byte a reading. Anything kept per reading
+// (the smallest heap block is 16 bytes) grows it by more, while the
+// resident set of a process that keeps nothing still moves by a few pages
+// (the build machine's paging: one under reprotest; under user-mode
+// emulation, some 40 of the emulator's translated code).
+long resident_growth_allowed() {
+  const long page_size = sysconf(_SC_PAGESIZE);
+  if (page_size <= 0) {
+    perror("soak: page size");
+    exit(EXIT_FAILURE);
+  }
+  return (kReadings - kBatch) / page_size;
+}
+
 // The descriptor of the last read the library made.
 int sensor_descriptor() {
   const std::vector<fake::Event> reads = fake::platform().events_of(fake::Call::kRead);
@@ -112,17 +128,20 @@ int main() {
   expect(open_descriptors() == descriptors, "open descriptors", open_descriptors(), descriptors);
 #ifndef SOAK_NO_RESIDENT_CHECK
   // Not in the sanitizer builds, whose allocator keeps the harness's freed
-  // memory quarantined (LeakSanitizer checks there instead), nor under
-  // user-mode emulation, where the resident set is mostly the emulator's
-  // translated code.
-  expect(resident_pages() == resident, "resident pages", resident_pages(), resident);
+  // memory quarantined (LeakSanitizer checks there instead).
+  const long grown = resident_pages() - resident;
+  expect(grown <= resident_growth_allowed(), "resident pages grown (at most)", grown,
+         resident_growth_allowed());
 #endif
   expect(light_sensor_teardown() == 0, "teardown", 0, 0);
   expect(fake.open_descriptors() == 0, "descriptors left by the library",
          static_cast<long>(fake.open_descriptors()), 0);
   if (failures == 0) {
-    printf("soak: %ld readings, %ld descriptors, %ld resident pages, sensor on fd %d\n", kReadings,
-           descriptors, resident, sensor);
+    printf(
+        "soak: %ld readings, %ld descriptors, %ld resident pages (%+ld at the end, up to %+ld "
+        "allowed), sensor on fd %d\n",
+        kReadings, descriptors, resident, resident_pages() - resident, resident_growth_allowed(),
+        sensor);
   }
   return failures == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
 }

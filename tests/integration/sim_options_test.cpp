@@ -86,14 +86,14 @@ TEST(SimOptions, ANumberTakesTheBoundsItsEntryStatesAndNoMore) {
     const std::string stated =
         std::to_string(option.bounds.low) + " to " + std::to_string(option.bounds.high);
     EXPECT_NE(help_entry_of(option).find(stated), std::string::npos);
-    for (const long bound : {option.bounds.low, option.bounds.high}) {
+    for (const common::Decimal bound : {option.bounds.low, option.bounds.high}) {
       EXPECT_EQ(refusal({flag + "=" + std::to_string(bound)}), "");
     }
-    std::vector<long> beyond = {option.bounds.high + 1};
+    std::vector<common::Decimal> beyond = {option.bounds.high + 1};
     if (option.bounds.low > 0) {
       beyond.push_back(option.bounds.low - 1);
     }
-    for (const long value : beyond) {
+    for (const common::Decimal value : beyond) {
       const std::string message = refusal({flag, std::to_string(value)});
       EXPECT_NE(message.find("from " + stated + ", got '" + std::to_string(value) + "'"),
                 std::string::npos)

@@ -6,9 +6,11 @@
 // limits are this process's own and are put back after each case.
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -57,13 +59,30 @@ bool room_for_one_pipe() {
 }
 
 // No new process. RLIMIT_NPROC counts the processes of the real user and
-// spares root and the capable, so root first makes nobody its real and
-// effective user, keeping root as the saved one to come back to.
+// spares the machine's root and the capable, so root first makes nobody its
+// real and effective user, keeping root as the saved one to come back to.
+// A user namespace may map no nobody (unshare -r maps root alone): root
+// stays root there, and is held to the limit if it is another user of the
+// machine (refused_a_process() tells).
 bool no_new_process() {
-  if (getuid() == 0 && setresuid(kNobody, kNobody, 0) != 0) {
+  if (getuid() == 0 && setresuid(kNobody, kNobody, 0) != 0 && errno != EINVAL) {
     return false;
   }
   return lower_limit(RLIMIT_NPROC, 0);
+}
+
+// Whether this process is refused a new one; a child that does start
+// exits at once.
+bool refused_a_process() {
+  const pid_t child = fork();
+  if (child == 0) {
+    _exit(0);
+  }
+  if (child < 0) {
+    return true;
+  }
+  waitpid(child, nullptr, 0);
+  return false;
 }
 
 // The user and the limits of this process when a case starts, put back
@@ -95,8 +114,10 @@ class Restored {
 struct Refusal {
   const char* name;
   bool (*refuse)();
-  const char* call;  // the call the run must name
-  int error;         // and the error it must give
+  bool (*holds)();     // whether the machine does refuse (null: it always does)
+  const char* unheld;  // why it does not, when it does not
+  const char* call;    // the call the run must name
+  int error;           // and the error it must give
 };
 
 void PrintTo(const Refusal& refusal, std::ostream* os) {
@@ -104,8 +125,11 @@ void PrintTo(const Refusal& refusal, std::ostream* os) {
 }
 
 const Refusal kRefusals[] = {
-    {"second_pipe", room_for_one_pipe, "pipe", EMFILE},
-    {"fork", no_new_process, "fork", EAGAIN},
+    {"second_pipe", room_for_one_pipe, nullptr, nullptr, "pipe", EMFILE},
+    {"fork", no_new_process, refused_a_process,
+     "RLIMIT_NPROC spares the machine's root, and no other user (nobody, 65534) is mapped "
+     "in this user namespace to be refused as",
+     "fork", EAGAIN},
 };
 
 class RunRefused : public ::testing::TestWithParam<Refusal> {};
@@ -117,6 +141,13 @@ TEST_P(RunRefused, StartsNothingNamesTheCallAndLeavesNoDescriptorOpen) {
   {
     const Restored restored;
     ASSERT_TRUE(refusal.refuse()) << "cannot set up the refusal: " << std::strerror(errno);
+    if (refusal.holds != nullptr && !refusal.holds()) {
+      const char* ci = std::getenv("CI");
+      if (ci != nullptr && std::strcmp(ci, "true") == 0) {
+        FAIL() << "under CI this must run: " << refusal.unheld;
+      }
+      GTEST_SKIP() << refusal.unheld;
+    }
     got = run({"/bin/true"}, -1);
   }
   EXPECT_EQ(got.status, -1);

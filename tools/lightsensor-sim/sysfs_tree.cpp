@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -44,6 +45,19 @@ constexpr mode_t kPermissionBits = 07777;  // all chmod changes
 // driver's module under /sys/module.
 const std::vector<std::string> kMountedSubtrees = {"bus/i2c", "devices/platform/i2c-sim",
                                                    "devices/platform/leds"};
+
+// Inode numbers are fuse_ino_t, 64 bits on every machine, and reach the
+// kernel unchanged: the simulator is built with 64-bit offsets, which make
+// st_ino 64 bits on a 32-bit machine too.
+static_assert(sizeof(static_cast<struct stat*>(nullptr)->st_ino) >= sizeof(fuse_ino_t),
+              "st_ino holds every inode number");
+
+// The index of a node by its inode number (index + 1). Only numbers of
+// nodes that exist come here (node() checks the others in 64 bits), so the
+// index fits a size_t on a 32-bit machine too.
+std::size_t index_of(fuse_ino_t ino) {
+  return static_cast<std::size_t>(ino - 1);
+}
 
 SysfsTree& tree_of(fuse_req_t request) {
   return *static_cast<SysfsTree*>(fuse_req_userdata(request));
@@ -156,7 +170,7 @@ fuse_ino_t SysfsTree::add_path(const std::string& sysfs_path) {
 }
 
 const SysfsTree::Node* SysfsTree::node(fuse_ino_t ino) const {
-  return ino >= 1 && ino <= nodes_.size() ? &nodes_[ino - 1] : nullptr;
+  return ino >= 1 && ino <= nodes_.size() ? &nodes_[index_of(ino)] : nullptr;
 }
 
 bool SysfsTree::present(fuse_ino_t ino) const {
@@ -245,7 +259,7 @@ SysfsTree::Attributes SysfsTree::default_attributes(Kind kind) const {
 // caller may. A size (the truncation of an open with O_TRUNC) is ignored, as
 // sysfs ignores it.
 void SysfsTree::change_attributes(fuse_ino_t ino, const struct stat& wanted, int to_set) {
-  Attributes& attributes = nodes_[ino - 1].attributes;
+  Attributes& attributes = nodes_[index_of(ino)].attributes;
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   if ((to_set & FUSE_SET_ATTR_MODE) != 0) {
@@ -352,7 +366,7 @@ int SysfsTree::consume(Kind kind, const std::string& text) {
           made.attributes = default_attributes(made.kind);
         }
       }
-      nodes_[device_link_ - 1].created = ++clock_;
+      nodes_[index_of(device_link_)].created = ++clock_;
       trace("bound " + scenario_.device + " to " + lightsensor::kDriverName);
       return 0;
     case Kind::kUnbind:

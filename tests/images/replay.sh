@@ -6,9 +6,9 @@
 # recipe (EXTRA_OECMAKE) or the package's .mk file (LIBLIGHTSENSOR_CONF_OPTS),
 # on a bare sysroot with only the cross toolchain and the build tools in
 # reach. Then what the builders' checks reject: installed files no package
-# claims (Yocto), RPATH or RUNPATH, the caller's flags missing from a
-# compile or a link, stripped files, build or source paths in any file, the
-# library's hardening; a library needed by a path rather than by its name;
+# claims (Yocto), programs built and not installed, RPATH or RUNPATH, the
+# caller's flags missing from a compile or a link, stripped files, build or
+# source paths in any file, the library's hardening; a library needed by a path rather than by its name;
 # 32-bit time or offsets in the staged programs; the staged tool started
 # from / under the emulator on the staged root; and hosts built against
 # the staged sysroot through pkg-config and through the CMake package, run
@@ -268,6 +268,16 @@ EOF
   fi
 }
 
+# What the build makes, it installs: a program built and left out of every
+# package only costs each image build its compile and link.
+check_built_is_installed() {
+  find "$build" -name CMakeFiles -prune -o -type f -perm -u+x -print | while read -r file; do
+    is_elf "$file" || continue
+    name=${file##*/}
+    [ -n "$(find "$stage" -type f -name "$name")" ] || fail "built but not installed: ${file#"$build"/}"
+  done
+}
+
 # What the builds reached that a bare sysroot must not offer.
 check_out_of_reach() {
   for thing in googletest gtest fuse qemu valgrind clang-tidy shellcheck; do
@@ -405,6 +415,7 @@ case $how in
   buildroot*) tool_path=$work/host/bin; replay_buildroot ;;
 esac
 check_out_of_reach
+check_built_is_installed
 check_caller_flags
 check_installed_files
 check_needed

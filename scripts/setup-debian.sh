@@ -10,7 +10,8 @@
 #     all   (default) everything scripts/test-all.sh runs: the tests, the
 #           cross toolchain, the static checks, the packaging tools
 #           (debhelper, the Debian packages' build dependencies, lintian,
-#           autopkgtest), the kernel tests' host programs, and the Debian 12
+#           autopkgtest, rpm's rpmdeps for the Yocto replay's package QA),
+#           the kernel tests' host programs, and the Debian 12
 #           armhf root the device's files are built against (cached, see
 #           below)
 #
@@ -50,7 +51,7 @@ test_packages="
   abigail-tools dpkg-dev strace
   valgrind clang clang-tidy clang-format cppcheck shellcheck
   qemu-system-arm cpio make xz-utils gcc-aarch64-linux-gnu
-  lintian debootstrap groff-base man-db gzip sudo
+  lintian debootstrap groff-base man-db gzip sudo rpm
   build-essential debhelper crossbuild-essential-armhf autopkgtest
   libc6:armhf libstdc++6:armhf libgcc-s1:armhf
 "

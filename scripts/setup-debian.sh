@@ -11,7 +11,8 @@
 #     all   (default) everything scripts/test-all.sh runs: the tests, the
 #           cross toolchain, the static checks, the packaging tools
 #           (debhelper, the Debian packages' build dependencies, lintian,
-#           autopkgtest), the kernel tests' host programs, and the Debian 12
+#           autopkgtest, rpm's rpmdeps for the Yocto replay's package QA),
+#           the kernel tests' host programs, and the Debian 12
 #           armhf root the device's files are built against (cached, see
 #           below)
 #
@@ -54,7 +55,7 @@ test_packages="
   abigail-tools dpkg-dev strace
   valgrind clang clang-tidy clang-format cppcheck shellcheck mypy python3 reuse
   qemu-system-arm cpio make xz-utils gcc-aarch64-linux-gnu
-  lintian debootstrap groff-base man-db gzip sudo git
+  lintian debootstrap groff-base man-db gzip sudo git rpm
   build-essential debhelper crossbuild-essential-armhf autopkgtest
   dh-python pybuild-plugin-pyproject python3-all python3-setuptools python3-venv
   python3-build python3-installer

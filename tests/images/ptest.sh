@@ -5,8 +5,9 @@
 # library cross-built as a recipe builds them (tests off, LIGHTSENSOR_INSTALL_PTEST
 # on), installed by their components into an image's root (the device root
 # with the packages laid over it), and run-ptest run there as ptest-runner
-# runs it, by the image's own shell under qemu-arm. Passes only if every
-# case reports PASS: and run-ptest exits 0.
+# runs it, by the image's own shell under qemu-arm: by its path, through a
+# link from another directory, and with TMPDIR missing. Passes only if each
+# time every case reports PASS: and run-ptest exits 0.
 # Usage: ptest.sh SOURCE_DIR WORK_DIR TOOLCHAIN_FILE DEVICE_ROOT GTEST_SOURCE_DIR
 #          READELF QEMU_ARM
 set -eu
@@ -67,17 +68,31 @@ if ! unshare --user --map-root-user true 2>/dev/null; then
   echo "ptest: no user namespace can be made here (a chroot?); skipped"
   exit 77
 fi
-status=0
-# shellcheck disable=SC2016 # the inner shell's own $1, $2 and $3
-QEMU_LD_PREFIX=$root unshare --user --map-root-user --mount sh -eu -c '
-  mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
-  printf "%s" ":lightsensor-arm:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x28\x00:\xff\xff\xff\xff\xff\xff\xff\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:$1:" \
-    >/proc/sys/fs/binfmt_misc/register
-  exec "$2/bin/sh" "$2$3/run-ptest"' sh "$qemu" "$root" "$ptest_dir" >"$work/run-ptest.out" 2>&1 || status=$?
-
-passed=$(grep -c '^PASS: ' "$work/run-ptest.out") || true
-if grep -q '^FAIL: ' "$work/run-ptest.out" || [ "$status" -ne 0 ] || [ "$passed" -eq 0 ]; then
-  cat "$work/run-ptest.out" >&2
-  fail "run-ptest exited $status with $passed cases passed (above)"
-fi
-echo "ptest: ok ($passed cases passed under qemu-arm)"
+# Each case: a name, the directory it starts from and how run-ptest is
+# started, by the image's shell. A ptest reports however it is started: by
+# its path, through a link elsewhere (as a link on PATH starts it), and
+# with a TMPDIR that cannot be written.
+mkdir -p "$work/link"
+ln -s "$root$ptest_dir/run-ptest" "$work/link/run-ptest"
+run_case() {
+  name=$1 start_dir=$2
+  shift 2
+  status=0
+  # shellcheck disable=SC2016 # the inner shell's own $1, $2 and $@
+  QEMU_LD_PREFIX=$root unshare --user --map-root-user --mount sh -eu -c '
+    mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
+    printf "%s" ":lightsensor-arm:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x28\x00:\xff\xff\xff\xff\xff\xff\xff\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:$1:" \
+      >/proc/sys/fs/binfmt_misc/register
+    cd "$2"
+    shift 2
+    exec "$@"' sh "$qemu" "$start_dir" "$@" >"$work/run-ptest.out" 2>&1 || status=$?
+  passed=$(grep -c '^PASS: ' "$work/run-ptest.out") || true
+  if grep -q '^FAIL: ' "$work/run-ptest.out" || [ "$status" -ne 0 ] || [ "$passed" -eq 0 ]; then
+    cat "$work/run-ptest.out" >&2
+    fail "run-ptest $name exited $status with $passed cases passed (above)"
+  fi
+}
+run_case "by its path" "$root$ptest_dir" "$root/bin/sh" "$root$ptest_dir/run-ptest"
+run_case "through a link, from /" / "$root/bin/sh" "$work/link/run-ptest"
+run_case "with TMPDIR missing" / env TMPDIR="$work/no-such-directory" "$root/bin/sh" "$root$ptest_dir/run-ptest"
+echo "ptest: ok ($passed cases passed under qemu-arm, by its path, through a link and without TMPDIR)"

@@ -7,11 +7,13 @@
 # recipe (EXTRA_OECMAKE) or the package's .mk file (LIBLIGHTSENSOR_CONF_OPTS),
 # on a bare sysroot with only the cross toolchain and the build tools in
 # reach. Then what the builders' checks reject: installed files no package
-# claims (Yocto), the caller's flags missing from a compile or a link,
-# stripped files, build or source paths in any file, the
-# library's hardening; a library needed by a path rather than by its name,
-# a library search path or a file not bound at load (loading.sh);
-# 32-bit time or offsets in the staged programs; the staged tool started
+# claims (Yocto), programs built and not installed, the caller's flags
+# missing from a compile or a link, stripped files, build or source paths in
+# any file, the library's hardening; a library needed by a path rather than
+# by its name, a library search path or a file not bound at load
+# (loading.sh); 32-bit time or offsets in the staged programs; Yocto's
+# file-rdeps on the library's packages and on those of a recipe built on it
+# (meta-lightsensor-consumer beside this script); the staged tool started
 # from / under the emulator on the staged root; and hosts built against
 # the staged sysroot through pkg-config and through the CMake package, run
 # under the emulator.
@@ -24,6 +26,8 @@ set -eu
 how=$1 source_dir=$2 work=$3 bare=$4 triplet=$5
 shift 5
 here=$(cd "$(dirname "$0")" && pwd)
+# What OE runs on every package's files for their dependencies (rpm-native's).
+rpmdeps=/usr/lib/rpm/rpmdeps
 br_tree=$source_dir/image-builders/buildroot
 br_mk=$br_tree/package/liblightsensor/liblightsensor.mk
 
@@ -58,11 +62,16 @@ bb_value() {
     END { print out }' "$1"
 }
 
-# A recipe's path patterns with OE's standard directories filled in.
+# The body of a recipe's shell function NAME, "NAME() {" to "}".
+bb_shell_function() {
+  awk -v name="$2" '$0 == name "() {" { inside = 1; next } inside && /^}/ { exit } inside' "$1"
+}
+
+# A recipe's texts with its PN and OE's standard directories filled in.
 oe_expand() {
   # shellcheck disable=SC2016 # the recipe's ${...} texts, literally
   expanded=$(printf '%s\n' "$1" | sed \
-    -e 's|${PN}|liblightsensor|g' -e 's|${bindir}|/usr/bin|g' -e 's|${sbindir}|/usr/sbin|g' \
+    -e "s|\${PN}|$pn|g" -e 's|${bindir}|/usr/bin|g' -e 's|${sbindir}|/usr/sbin|g' \
     -e 's|${libdir}|/usr/lib|g' -e 's|${libexecdir}|/usr/libexec|g' \
     -e 's|${includedir}|/usr/include|g' -e 's|${mandir}|/usr/share/man|g' \
     -e 's|${docdir}|/usr/share/doc|g' -e 's|${datadir}|/usr/share|g' \
@@ -155,7 +164,7 @@ TOOLCHAIN
   run_build cmake --build "$build" --target all -- -v
   run_build DESTDIR="$stage" cmake --build "$build" --target install
   cache=$build/CMakeCache.txt
-  check_claimed_by_recipe
+  oe_split_packages "$recipe" liblightsensor "$stage" "$work/packages"
   expect_debug_info=yes
 }
 
@@ -224,35 +233,166 @@ run_build() {
   env PATH="$tool_path" "$@" >>"$log" 2>&1 || { tail -n 40 "$log" >&2; fail "$1 failed (log: $log)"; }
 }
 
-# Yocto's installed-vs-shipped: every installed file is in a package, by
-# OE's default FILES for the recipe's packages (bitbake.conf, ptest.bbclass)
-# or by what the recipe adds to them, and what it adds is installed.
-check_claimed_by_recipe() {
-  patterns=$work/claims
+# OE's default FILES (bitbake.conf, ptest.bbclass) of a package of the
+# recipe, by what follows ${PN} in its name.
+oe_default_files() {
   # shellcheck disable=SC2016 # OE's ${...} texts, literally
-  printf '%s\n' '${includedir} FILES:${PN}-dev' '${libdir}/pkgconfig FILES:${PN}-dev' \
-    '${libdir}/cmake FILES:${PN}-dev' '${datadir}/pkgconfig FILES:${PN}-dev' \
-    '${datadir}/cmake FILES:${PN}-dev' '${docdir} FILES:${PN}-doc' '${mandir} FILES:${PN}-doc' \
-    '${libdir}/${PN}/ptest FILES:${PN}-ptest' '${bindir}/* FILES:${PN}' \
-    '${libdir}/lib*.so FILES:${PN}' '${datadir}/${PN} FILES:${PN}' |
-    while read -r pattern variable; do echo "$(oe_expand "$pattern") $variable"; done >"$patterns"
-  # shellcheck disable=SC2016 # the recipe's ${PN}, literally
-  sed -n 's/^\(FILES:${PN}[-a-z]*\) *+=.*/\1/p' "$recipe" | while read -r variable; do
-    for pattern in $(bb_value "$recipe" "$variable"); do
+  case $1 in
+    -ptest) echo '${libdir}/${PN}/ptest' ;;
+    -dev) echo '${includedir} ${libdir}/pkgconfig ${libdir}/cmake ${datadir}/pkgconfig ${datadir}/cmake' ;;
+    -doc) echo '${docdir} ${mandir}' ;;
+    '') echo '${bindir}/* ${sbindir}/* ${libexecdir}/* ${sysconfdir} ${datadir}/${PN}' ;;
+  esac
+}
+
+# Yocto's package split, for RECIPE (PN, installed in DEST): each installed
+# file goes to the first package in PACKAGES order whose FILES match it, by
+# OE's default FILES or by what the recipe adds to them; a file no package
+# claims is refused (installed-vs-shipped), and so is an addition that is
+# not installed. Writes "FILE PACKAGE" lines to OUT.
+oe_split_packages() {
+  bb=$1 pn=$2 dest=$3 out=$4
+  solibs=$(sed -n 's/^SOLIBS = "\(.*\)"$/\1/p' "$bb")
+  patterns=$out.patterns
+  : >"$patterns"
+  # ptest.bbclass puts ${PN}-ptest first, bitbake.conf the rest.
+  for package in "$pn-ptest" "$pn-dev" "$pn-doc" $(oe_expand "$(bb_value "$bb" PACKAGE_BEFORE_PN)") "$pn"; do
+    suffix=${package#"$pn"}
+    defaults=$(oe_default_files "$suffix")
+    # The shared libraries themselves, and their development links unless
+    # the recipe empties FILES_SOLIBSDEV.
+    case $suffix in
+      '') defaults="$defaults \${libdir}/lib*${solibs:-.so.*}" ;;
+      -dev) grep -q '^FILES_SOLIBSDEV = ""$' "$bb" || defaults="$defaults \${libdir}/lib*.so" ;;
+    esac
+    for pattern in $defaults; do echo "$(oe_expand "$pattern") $package" >>"$patterns"; done
+    variable="FILES:\${PN}$suffix"
+    for pattern in $(bb_value "$bb" "$variable"); do
       expanded=$(oe_expand "$pattern")
-      echo "$expanded $variable" >>"$patterns"
+      echo "$expanded $package" >>"$patterns"
       # shellcheck disable=SC2086 # the pattern is a glob
-      set -- "$stage"$expanded
+      set -- "$dest"$expanded
       [ -e "$1" ] || fail "$variable adds $pattern, which is not installed"
     done
   done
-  (cd "$stage" && find . ! -type d | sed 's|^\.||') | while read -r file; do
+  (cd "$dest" && find . ! -type d | sed 's|^\.||') | while read -r file; do
     claimed=""
-    while read -r pattern variable; do
+    while read -r pattern package; do
       # shellcheck disable=SC2254 # the pattern is a glob, as OE reads it
-      case $file in $pattern | "$pattern"/*) claimed=$variable; break ;; esac
+      case $file in $pattern | "$pattern"/*) claimed=$package; break ;; esac
     done <"$patterns"
-    [ -n "$claimed" ] || fail "installed but in no package of the recipe: $file"
+    [ -n "$claimed" ] || fail "installed but in no package of $pn: $file"
+    echo "$file $claimed"
+  done >"$out"
+}
+
+# A package's variable in the pkgdata the replay keeps (one "NAME: VALUE"
+# line each, as OE's pkgdata/runtime/PACKAGE files).
+pkgdata_var() { sed -n "s/^$2: //p" "$pkgdata/runtime/$1"; }
+
+# The shared-library providers recorded so far, as OE's
+# package_do_shlibs reads them from the pkgdata's shlibs2 lists: "NAME
+# DIRECTORY PACKAGE" lines.
+shlib_providers() {
+  for list in "$pkgdata"/shlibs2/*.list; do
+    [ -f "$list" ] || continue
+    package=${list##*/}
+    awk -F: -v package="${package%.list}" '{ print $1, $2, package }' "$list"
+  done
+}
+
+# Yocto's do_package for PN's packages (the "FILE PACKAGE" lines in SPLIT,
+# the files in DEST), what file-rdeps reads of it written to the pkgdata:
+# - per-file provides and requirements, by rpmdeps as OE runs it
+#   (package_do_filedeps);
+# - the shared libraries each package provides, by their SONAME, as
+#   package_do_shlibs records them;
+# - the runtime dependencies: the recipe's RDEPENDS and, for each library
+#   a package's ELF files need, the package that provides it, if an
+#   earlier recipe or a SONAME of this one recorded one (OE's shlibdeps);
+# - RPROVIDES, with its links in runtime-rprovides;
+# - then the recipe's own shell steps appended to PACKAGEFUNCS, run as
+#   BitBake runs them, after OE's.
+oe_package() {
+  bb=$1 pn=$2 dest=$3 split=$4 pkgv=$5
+  mkdir -p "$pkgdata/runtime" "$pkgdata/shlibs2" "$pkgdata/runtime-rprovides"
+  packages=$(awk '{ print $2 }' "$split" | sort -u)
+  for package in $packages; do
+    files=$(awk -v package="$package" '$2 == package { print $1 }' "$split")
+    set --
+    for file in $files; do set -- "$@" "$dest$file"; done
+    # "FILE R|P DEPENDENCY" lines, the file as the package holds it; OE
+    # takes none from debug, documentation and source packages.
+    case $package in
+      *-dbg | *-doc | *-src) : >"$pkgdata/$package.filedeps" ;;
+      *)
+        "$rpmdeps" --alldeps --define '__font_provides %{nil}' "$@" >"$pkgdata/$package.rpmdeps" ||
+          fail "rpmdeps failed on $package's files"
+        awk -v dest="$dest" '
+          /^ *[0-9]+ / { file = $2; sub("^" dest, "", file); next }
+          /^\t[PR] / { print file, $1, $2 }' "$pkgdata/$package.rpmdeps" >"$pkgdata/$package.filedeps" ;;
+    esac
+    for file in $files; do
+      is_elf "$dest$file" || continue
+      soname=$(readelf -dW "$dest$file" | sed -n 's/.*(SONAME).*\[\(.*\)\]$/\1/p')
+      [ -z "$soname" ] || echo "$soname:${file%/*}:$pkgv" >>"$pkgdata/shlibs2/$package.list"
+    done
+  done
+  providers=$(shlib_providers)
+  for package in $packages; do
+    suffix=${package#"$pn"}
+    rdepends=$(oe_expand "$(bb_value "$bb" "RDEPENDS:\${PN}$suffix")")
+    files=$(awk -v package="$package" '$2 == package { print $1 }' "$split")
+    for file in $files; do
+      is_elf "$dest$file" || continue
+      for library in $(readelf -dW "$dest$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p'); do
+        provider=$(printf '%s\n' "$providers" | awk -v name="$library" '$1 == name { print $3; exit }')
+        [ -z "$provider" ] || [ "$provider" = "$package" ] || rdepends="$rdepends $provider"
+      done
+    done
+    rprovides=$(oe_expand "$(bb_value "$bb" "RPROVIDES:\${PN}$suffix")")
+    for name in $rprovides; do
+      mkdir -p "$pkgdata/runtime-rprovides/$name"
+      : >"$pkgdata/runtime-rprovides/$name/$package"
+    done
+    # shellcheck disable=SC2086 # lists of names and of paths, one word each
+    {
+      echo "RDEPENDS: $(printf '%s\n' $rdepends | sort -u | tr '\n' ' ')"
+      echo "RPROVIDES: $rprovides"
+      echo "FILERPROVIDES: $(awk '$2 == "P" { print $3 }' "$pkgdata/$package.filedeps" | sort -u | tr '\n' ' ')"
+      echo "FILES_INFO: $(printf '%s ' $files)"
+    } >"$pkgdata/runtime/$package"
+  done
+  # The recipe's own steps, appended to PACKAGEFUNCS, run after OE's.
+  for step in $(bb_value "$bb" PACKAGEFUNCS:append); do
+    body=$(bb_shell_function "$bb" "$step")
+    [ -n "$body" ] || fail "$bb adds $step to PACKAGEFUNCS, but no shell function $step"
+    env PN="$pn" PKGV="$pkgv" libdir=/usr/lib SHLIBSWORKDIR="$pkgdata/shlibs2" /bin/sh -e -c "$body" ||
+      fail "$bb's $step failed"
+  done
+}
+
+# Yocto's file-rdeps check (insane.bbclass) on PACKAGE: each file
+# dependency rpmdeps found in it, but for the ones OE ignores, must be
+# something that the package itself or a package in its RDEPENDS (or one
+# that RPROVIDES a name there) provides: by its name, its RPROVIDES, a
+# per-file provide of rpmdeps, or a path among its files.
+check_file_rdeps() {
+  package=$1
+  provided=""
+  for rdep in "$package" $(pkgdata_var "$package" RDEPENDS); do
+    provided="$provided $rdep"
+    for provider in "$rdep" $(ls "$pkgdata/runtime-rprovides/$rdep" 2>/dev/null); do
+      [ -f "$pkgdata/runtime/$provider" ] || continue
+      for name in RPROVIDES FILERPROVIDES FILES_INFO; do
+        provided="$provided $(pkgdata_var "$provider" "$name")"
+      done
+    done
+  done
+  awk '$2 == "R" { print $1, $3 }' "$pkgdata/$package.filedeps" | while read -r file dependency; do
+    case $dependency in /bin/sh | /usr/bin/sh | /usr/bin/env | "rtld(GNU_HASH)" | "perl("*) continue ;; esac
+    case " $provided " in *" $dependency "*) continue ;; esac
+    fail "file-rdeps: $file contained in package $package requires $dependency, but no providers found in RDEPENDS:$package?"
   done
 }
 
@@ -276,6 +416,16 @@ EOF
   if [ "$compiles" -eq 0 ] || [ "$links" -eq 0 ]; then
     fail "no compile or no link in the build log ($log)"
   fi
+}
+
+# What the build makes, it installs: a program built and left out of every
+# package only costs each image build its compile and link.
+check_built_is_installed() {
+  find "$build" -name CMakeFiles -prune -o -type f -perm -u+x -print | while read -r file; do
+    is_elf "$file" || continue
+    name=${file##*/}
+    [ -n "$(find "$stage" -type f -name "$name")" ] || fail "built but not installed: ${file#"$build"/}"
+  done
 }
 
 # What the builds reached that a bare sysroot must not offer.
@@ -404,6 +554,52 @@ check_tool_starts() {
   case $output in "lightsensor "*) ;; *) fail "/usr/bin/lightsensor --version printed: $output" ;; esac
 }
 
+# A recipe of another layer built on the library, as BitBake builds it:
+# its do_compile and do_install run by the shell with the image's compiler,
+# flags and directories, the recipe's sysroot being the bare one with the
+# library's staged files. Sets consumer_recipe, consumer_pn, consumer_pv
+# and consumer_image.
+build_yocto_consumer() {
+  consumer_recipe=$(echo "$here"/meta-lightsensor-consumer/recipes-*/*/*.bb)
+  [ -f "$consumer_recipe" ] || fail "no consumer recipe in $here/meta-lightsensor-consumer"
+  name=${consumer_recipe##*/}
+  consumer_pn=${name%%_*} consumer_pv=${name#*_}
+  consumer_pv=${consumer_pv%.bb}
+  consumer=$work/$consumer_pn
+  consumer_image=$consumer/image
+  mkdir -p "$consumer/build"
+  cp -RL "${consumer_recipe%/*}/files" "$consumer/sources"
+  for task in do_compile do_install; do
+    body=$(bb_shell_function "$consumer_recipe" "$task")
+    [ -n "$body" ] || fail "no $task in $consumer_recipe"
+    (cd "$consumer/build" && run_build PATH="$tool_path:/usr/bin:/bin" \
+      CC="$triplet-gcc $arch_flags --sysroot=$root" CFLAGS="$caller_cflags" LDFLAGS="$caller_ldflags" \
+      S="$consumer/sources" B="$consumer/build" D="$consumer_image" bindir=/usr/bin \
+      /bin/sh -e -c "$body")
+  done
+}
+
+# Yocto's package QA on what its do_package makes of the toolchain's
+# runtimes (glibc's and gcc-runtime's packages, in one here), of the
+# library's recipe and of a recipe built on it: file-rdeps on every
+# package.
+check_yocto_package_qa() {
+  [ "$how" = yocto ] || return 0
+  [ -x "$rpmdeps" ] || fail "no $rpmdeps, which OE runs on every package (scripts/setup-debian.sh installs rpm)"
+  pkgdata=$work/pkgdata
+  (cd "$bare" && find . -type f -name '*.so*' | sed -e 's|^\.||' -e 's|$| toolchain-runtime|') \
+    >"$work/toolchain.packages"
+  oe_package /dev/null toolchain-runtime "$bare" "$work/toolchain.packages" 1
+  library_pv=${recipe##*_}
+  oe_package "$recipe" liblightsensor "$stage" "$work/packages" "${library_pv%.bb}"
+  build_yocto_consumer
+  oe_split_packages "$consumer_recipe" "$consumer_pn" "$consumer_image" "$work/consumer.packages"
+  oe_package "$consumer_recipe" "$consumer_pn" "$consumer_image" "$work/consumer.packages" "$consumer_pv"
+  awk '{ print $2 }' "$work/packages" "$work/consumer.packages" | sort -u | while read -r package; do
+    check_file_rdeps "$package"
+  done
+}
+
 case $how in
   yocto | buildroot | buildroot-library) ;;
   *) fail "unknown builder: $how (yocto, buildroot or buildroot-library)" ;;
@@ -421,11 +617,13 @@ case $how in
   buildroot*) tool_path=$work/host/bin; replay_buildroot ;;
 esac
 check_out_of_reach
+check_built_is_installed
 check_caller_flags
 check_installed_files
 check_needed
 check_wide_time
 make_staged_root
+check_yocto_package_qa
 check_tool_starts "$@"
 # The hosts load the staged root's runtimes, the ones they were linked
 # against: the emulator's own root may hold another glibc build.

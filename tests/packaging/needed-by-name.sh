@@ -35,7 +35,8 @@ rm -rf "$work"
 # shellcheck disable=SC2086 # $compilers and $layout_options are options
 cmake -S "$source_dir" -B "$work/build" -G "$generator" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_CONFIGURATION_TYPES=Release $compilers $layout_options \
-  -DBUILD_TESTING=OFF -DLIGHTSENSOR_BUILD_SIMULATOR=OFF -DCMAKE_INSTALL_PREFIX=/usr \
+  -DBUILD_TESTING=OFF -DLIGHTSENSOR_BUILD_SIMULATOR=OFF -DLIGHTSENSOR_BUILD_READ=ON \
+  -DCMAKE_INSTALL_PREFIX=/usr \
   -DCMAKE_INSTALL_LIBDIR=lib >"$work.configure.log" 2>&1 ||
   { cat "$work.configure.log" >&2; fail "configure failed"; }
 cmake --build "$work/build" --config Release >"$work.build.log" 2>&1 ||

@@ -48,7 +48,8 @@ $namespace sh -eu -c '
   done
   cmake -S "$source_dir" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DLIGHTSENSOR_DEVICE_ROOT="$device_root" \
-    -DBUILD_TESTING=OFF -DLIGHTSENSOR_BUILD_SIMULATOR=OFF >"$build.log" 2>&1
+    -DBUILD_TESTING=OFF -DLIGHTSENSOR_BUILD_SIMULATOR=OFF -DLIGHTSENSOR_BUILD_READ=ON \
+    >"$build.log" 2>&1
   cmake --build "$build" --target $targets >>"$build.log" 2>&1' \
   sh "$work/empty" "$hidden" "$source_dir" "$work/build" "$toolchain" "$device_root" \
   "$targets" || { tail -n 30 "$work/build.log" >&2; fail "no build with $hidden hidden"; }

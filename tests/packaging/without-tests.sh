@@ -3,9 +3,9 @@
 # SPDX-License-Identifier: MIT
 # A build without tests needs nothing but the compiler: with pkg-config
 # finding no FUSE (an empty search path), a BUILD_TESTING=OFF tree
-# configures and builds the library and the tools, and no simulator. Asked
-# for the simulator all the same, the configure stops with one line that
-# says what it needs.
+# configures and builds the library and the tool, and neither the simulator
+# nor lightsensor-read. Asked for the simulator all the same, the configure
+# stops with one line that says what it needs.
 # Usage: without-tests.sh SOURCE_DIR WORK_DIR CC CXX
 set -eu
 source_dir=$1 work=$2 cc=$3 cxx=$4
@@ -28,10 +28,13 @@ configure "$work/build" ||
   { cat "$work/build.configure.log" >&2; fail "a build without tests did not configure without FUSE"; }
 cmake --build "$work/build" >"$work/build.make.log" 2>&1 ||
   { cat "$work/build.make.log" >&2; fail "a build without tests did not build"; }
-for built in liblightsensor.so tools/lightsensor/lightsensor tools/lightsensor-read; do
+for built in liblightsensor.so tools/lightsensor/lightsensor; do
   [ -x "$work/build/$built" ] || fail "a build without tests made no $built"
 done
-[ ! -e "$work/build/tools/lightsensor-sim" ] || fail "a build without tests built the simulator"
+# Nor lightsensor-read, which only the tests run and nothing installs.
+for program in lightsensor-sim lightsensor-read; do
+  [ ! -e "$work/build/tools/$program" ] || fail "a build without tests built $program"
+done
 
 ! configure "$work/simulator" -DLIGHTSENSOR_BUILD_SIMULATOR=ON ||
   fail "the simulator was configured without FUSE"

@@ -65,7 +65,21 @@ FILES:${PN}-tools += "${bindir}/lightsensor"
 # No INSANE_SKIP: dev-so and dev-elf only object to a .so that is a symlink
 # or sits in -dev, and this one is a regular file in ${PN}.
 
-# Without a SONAME the shared-library scan cannot tell which package
-# provides what the tools need, so it is said here (ptest.bbclass says it
-# for -ptest).
+# OE's shared-library scan (package_do_shlibs) records a library as
+# provided by its package only by its SONAME. This one has none, so the
+# scan of a recipe whose programs need liblightsensor.so would find no
+# provider: their package would get no runtime dependency on this one, and
+# package QA would fail it with file-rdeps (liblightsensor.so is what
+# rpmdeps says both that the program requires and that this package
+# provides). So the provider is recorded here, in the package's shlibs list
+# as the scan records a SONAME: a recipe that DEPENDS on this one then gets
+# "liblightsensor (>= PKGV)" in its RDEPENDS, as for any library.
+lightsensor_record_shlib() {
+    echo "liblightsensor.so:${libdir}:${PKGV}" >>"${SHLIBSWORKDIR}/${PN}.list"
+}
+PACKAGEFUNCS:append = " lightsensor_record_shlib"
+
+# The recipe's own scan reads only what earlier recipes recorded, so the
+# tools' dependency on the library is said here (ptest.bbclass says it for
+# -ptest).
 RDEPENDS:${PN}-tools += "${PN}"

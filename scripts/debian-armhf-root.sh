@@ -79,26 +79,29 @@ fi
 cache=$(cache_dir "$cache")
 root=$cache/$suite-armhf
 list=$root.packages
-cache_file "$root.lock"
-exec 9>"$root.lock"
-flock 9
-if [ -f "$list" ] && [ "$(head -n 1 "$list")" = "# $stamp" ]; then
+cache_lock "$root.lock"
+# The list is read only from a file no other user can have written, and the
+# root it stamps taken only as a directory as trusted as the cache.
+cache_read "$list"
+listed=$(printf '%s\n' "$cache_text" | wc -l)
+if [ "$(printf '%s\n' "$cache_text" | head -n 1)" = "# $stamp" ]; then
+  cache_check_dir "$root"
   # A root made before its links were made relative is mended here.
   relative_links "$root"
-  echo "debian-root: $root is cached ($(($(wc -l <"$list") - 1)) packages)"
+  echo "debian-root: $root is cached ($((listed - 1)) packages)"
   exit 0
 fi
 
 archive=$(mirror)
 [ -n "$archive" ] || fail "no Debian archive in this machine's apt configuration"
+cache_file "$root.log"
+cache_file "$list.partial"
 rm -rf "$root" "$list" "$root.partial"
 echo "debian-root: debootstrap $suite armhf from the configured archive"
-cache_file "$root.log"
 debootstrap --foreign --arch=armhf --variant=minbase ${extra:+--include="$extra"} \
   "$suite" "$root.partial" "$archive" >"$root.log" 2>&1 ||
   { tail -n 20 "$root.log" >&2; fail "debootstrap failed (log: $root.log)"; }
 
-cache_file "$list.partial"
 {
   echo "# $stamp"
   while read -r package path; do

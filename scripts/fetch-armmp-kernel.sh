@@ -59,24 +59,46 @@ fail() {
   exit 1
 }
 
-cached() {
-  [ -f "$cache/$1" ] && [ -f "$cache/$(cat "$cache/$1")/packages" ]
+# Sets tagged to the release tag $1 names, or to nothing where the cache has
+# no such tag. The tag is read only from a file no other user can have
+# written, and must name a directory of the cache itself: a release is
+# removed by that name when another replaces it.
+read_tag() {
+  cache_read "$cache/$1"
+  tagged=$cache_text
+  case $tagged in
+    .* | *[!A-Za-z0-9.+~_-]*) cache_refuse "$cache/$1" "it does not name a release in the cache" ;;
+  esac
 }
 
+# Whether the cache holds tag $1's release whole (its package list is written
+# last); sets tagged to the release. The release directory and its list
+# must be as trusted as the cache.
+cached() {
+  read_tag "$1"
+  [ -n "$tagged" ] && [ -e "$cache/$tagged/packages" ] || return 1
+  cache_check_dir "$cache/$tagged"
+  cache_read "$cache/$tagged/packages"
+}
+
+# Whether every kernel's release is cached, said for each; in this shell,
+# not a pipeline's, so that a refusal ends the script.
 all_cached() {
-  echo "$kernels" | while read -r tag _; do
-    [ -z "$tag" ] || cached "$tag" || return 1
-  done
+  said=""
+  while read -r tag _; do
+    [ -n "$tag" ] || continue
+    cached "$tag" || return 1
+    said="${said}kernel: $tag is $tagged from $cache
+"
+  done <<EOF
+$kernels
+EOF
+  printf %s "$said"
 }
 
 cache=$(cache_dir "$cache")
-cache_file "$cache/.lock"
-exec 9>"$cache/.lock"
-flock 9
+cache_lock "$cache/.lock"
 if [ "$refresh" = no ] && all_cached; then
-  echo "$kernels" | while read -r tag _; do
-    [ -z "$tag" ] || echo "kernel: $tag is $(cat "$cache/$tag") from $cache"
-  done
   exit 0
 fi
 
@@ -252,6 +274,8 @@ fetch() {
   tag=$1 arch=$2
   dest=$cache/$release
   cache_file "$cache/$tag"
+  read_tag "$tag"
+  previous=$tagged
   if [ -f "$dest/packages" ]; then
     echo "$release" >"$cache/$tag"
     echo "kernel: $tag is $release, the newest listed; using it from $cache"
@@ -308,9 +332,8 @@ fetch() {
   rm -rf "$dest"
   mv "$root" "$dest"
   rm -rf "$staging"
-  # The release this one replaces is no longer needed.
-  previous=$(cat "$cache/$tag" 2>/dev/null || true)
   echo "$release" >"$cache/$tag"
+  # The release this one replaced is no longer needed.
   [ -z "$previous" ] || [ "$previous" = "$release" ] || rm -rf "${cache:?}/$previous"
   echo "kernel: $tag is $release, unpacked into $dest ($((bytes / 1024 / 1024)) MiB downloaded)"
 }
@@ -318,7 +341,7 @@ fetch() {
 echo "$kernels" | while read -r tag _ arch pattern; do
   [ -n "$tag" ] || continue
   if [ "$refresh" = no ] && cached "$tag"; then
-    echo "kernel: $tag is $(cat "$cache/$tag") from $cache"
+    echo "kernel: $tag is $tagged from $cache"
     continue
   fi
   choose "$tag" "$arch" "$pattern"

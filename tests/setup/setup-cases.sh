@@ -2,9 +2,9 @@
 # SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
 # The setup scripts as root and through sudo: the caches they keep in a
-# user's home stay that user's, a cache another user can change or a link
-# planted in one is refused before anything is written, and a Debian armhf
-# root holds no link that leads out of it.
+# user's home stay that user's, a cache another user can change, a link
+# planted in one or another user's file in it is refused before anything is
+# written, and a Debian armhf root holds no link that leads out of it.
 #
 #   setup-cases.sh CASE    runs the function case_CASE
 #
@@ -91,51 +91,91 @@ case_setup_through_sudo_leaves_the_users_cache_theirs() {
   [ "$(owner "$kernels")" = "$user" ] || fail "$kernels belongs to $(owner "$kernels")"
 }
 
-# Each row plants a link to a file outside the cache, where one of the
-# makers opens or writes a file, and may hand the cache or the directory
-# above it to another user; the maker must refuse, in one line naming what
-# it refused, and leave the file the link points to as it was.
-#   maker (kernel or root), who else owns or can write (-; cache, parent:
-#   another user owns it; open: anyone may write to the cache), the link,
-#   what is refused (relative to the cache)
+# Each row plants something where one of the makers opens, reads or writes
+# a file, and may hand the cache or the directory above it to another user;
+# the maker must refuse, in one line naming what it refused, print nothing
+# else, and leave what was planted as it was.
+#   maker (kernel or root);
+#   who else owns or can write (-; cache, parent: another user owns it;
+#   open: anyone may write to the cache; sticky: anyone may add to it);
+#   what is planted: link or hard (a symbolic or hard link to a file outside
+#   the cache), theirs (the cache looks complete, the kernel's three tags
+#   naming release evil, the root stamped as this run asks for it; the path
+#   is then another user's, made a plain file where the cache has none);
+#   where (relative to the cache); what is refused (relative to the cache)
 case_caches_refuse_links_and_directories_of_other_users() {
   victim=$work/victim
   other=$(id -u nobody)
   row=0
-  while read -r maker foreign link refused; do
+  while read -r maker foreign planted path refused; do
     row=$((row + 1))
     shared=$work/row$row
     cache=$shared/cache
-    mkdir -p "$cache/$(dirname "$link")"
+    mkdir -p "$cache/$(dirname "$path")"
     echo kept >"$victim"
-    ln -s "$victim" "$cache/$link"
+    target=$victim
+    case $planted in
+      link) ln -s "$victim" "$cache/$path" ;;
+      hard) ln "$victim" "$cache/$path" ;;
+      theirs)
+        case $maker in
+          kernel)
+            mkdir "$cache/evil"
+            : >"$cache/evil/packages"
+            for tag in 6.1-armmp 6.12-armmp 6.1-arm64; do echo evil >"$cache/$tag"; done
+            ;;
+          root)
+            mkdir "$cache/bookworm-armhf"
+            printf '# suite bookworm, minbase, extra packages: none\nlibc6 2.36-9\n' \
+              >"$cache/bookworm-armhf.packages"
+            ;;
+        esac
+        target=$cache/$path
+        [ -e "$target" ] || echo kept >"$target"
+        chown -h "$other" "$target"
+        ;;
+    esac
+    before=$(ls -ld -- "$target"; cat -- "$target" 2>/dev/null || true)
     case $foreign in
       cache) chown -R -h "$other" "$cache" ;;
       parent) chown "$other" "$shared" ;;
       open) chmod 777 "$cache" ;;
+      sticky) chmod 1777 "$cache" ;;
     esac
     case $maker in
       kernel) run env LIGHTSENSOR_KERNEL_CACHE="$cache" sh "$SCRIPTS/fetch-armmp-kernel.sh" ;;
       root) run sh "$SCRIPTS/debian-armhf-root.sh" "$cache" bookworm ;;
     esac
     expected=$(realpath -s -- "$cache/$refused")
-    what="$maker with $link planted (others: $foreign)"
-    [ "$(cat "$victim")" = kept ] || fail "$what wrote through the link"
+    what="$maker with $path planted ($planted; others: $foreign)"
+    [ "$(ls -ld -- "$target"; cat -- "$target" 2>/dev/null || true)" = "$before" ] ||
+      fail "$what changed $target"
     [ "$status" -ne 0 ] || fail "$what went on"
+    [ ! -s "$work/out" ] || fail "$what went on to say more"
     if [ "$(wc -l <"$work/err")" -ne 1 ] || ! grep -q ": refusing $expected: " "$work/err"; then
       fail "$what: not one line refusing $expected"
     fi
   done <<EOF
-kernel - .lock .lock
-kernel - apt/status apt/status
-kernel cache .lock .
-kernel parent .lock ..
-kernel open .lock .
-root - bookworm-armhf.lock bookworm-armhf.lock
-root - bookworm-armhf.log bookworm-armhf.log
-root cache bookworm-armhf.lock .
-root parent bookworm-armhf.lock ..
-root open bookworm-armhf.lock .
+kernel - link .lock .lock
+kernel - link apt/status apt/status
+kernel cache link .lock .
+kernel parent link .lock ..
+kernel open link .lock .
+kernel sticky theirs 6.1-armmp .
+kernel - theirs 6.1-armmp 6.1-armmp
+kernel - theirs evil evil
+kernel - theirs .lock .lock
+kernel - hard .lock .lock
+root - link bookworm-armhf.lock bookworm-armhf.lock
+root - link bookworm-armhf.log bookworm-armhf.log
+root cache link bookworm-armhf.lock .
+root parent link bookworm-armhf.lock ..
+root open link bookworm-armhf.lock .
+root sticky theirs bookworm-armhf.packages .
+root - theirs bookworm-armhf.packages bookworm-armhf.packages
+root - theirs bookworm-armhf bookworm-armhf
+root - theirs bookworm-armhf.lock bookworm-armhf.lock
+root - hard bookworm-armhf.lock bookworm-armhf.lock
 EOF
 }
 

@@ -528,7 +528,7 @@ void cli_doctor_takes_the_device_link_not_module(Case& c) {
        {entries_json(), "\"device_link\":\"" + device_name(bus) + "\"",
         "\"data_raw\":{\"path\":\"" + data_raw(bus) +
             "\",\"fits\":true,\"opens\":true,\"error\":null,\"samples\":[400,400],"
-            "\"ended\":\"settled\",\"result\":400}",
+            "\"ended\":\"settled\",\"result\":400,\"text\":\"400\\u000a\",\"cut\":false}",
         "\"led\":{\"path\":\"" + kLedBrightness + "\",\"brightness\":0,\"error\":null}",
         std::string("\"reading\":400,\"ok\":true,\"problem\":null")}) {
     expect_contains(c, "lightsensor --json doctor", out, part);

@@ -70,7 +70,7 @@ __all__ = [
     "__version__",
 ]
 
-__version__ = "1.0.0"
+__version__ = "1.1.0"
 
 LIBRARY_NAME = "liblightsensor.so"
 """The file name the library is loaded by, through the dynamic loader's search."""

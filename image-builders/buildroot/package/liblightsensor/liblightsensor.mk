@@ -7,7 +7,7 @@
 # SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
 
-LIBLIGHTSENSOR_VERSION = 1.0.0
+LIBLIGHTSENSOR_VERSION = 1.1.0
 # This tree lives in the project's checkout and builds it (two directories
 # up from the tree). A tree of its own would fetch a release instead.
 LIBLIGHTSENSOR_SITE = $(BR2_EXTERNAL_LIGHTSENSOR_PATH)/../..

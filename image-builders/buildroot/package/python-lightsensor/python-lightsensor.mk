@@ -6,7 +6,7 @@
 
 # SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
-PYTHON_LIGHTSENSOR_VERSION = 1.0.0
+PYTHON_LIGHTSENSOR_VERSION = 1.1.0
 # The binding is the python/ directory of the checkout that holds this
 # tree, as liblightsensor is the checkout itself.
 PYTHON_LIGHTSENSOR_SITE = $(BR2_EXTERNAL_LIGHTSENSOR_PATH)/../..

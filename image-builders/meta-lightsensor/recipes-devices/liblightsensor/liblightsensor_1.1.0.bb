@@ -17,7 +17,7 @@ LIC_FILES_CHKSUM = "file://LICENSE;md5=956d86dec0a35ca60f63e1214cc46db4"
 # nooelint: oelint.vars.mispell.unknown - the layer's own setting
 LIGHTSENSOR_GIT_URI ??= ""
 SRC_URI = "${@'${LIGHTSENSOR_GIT_URI};branch=main;destsuffix=${BP}' if d.getVar('LIGHTSENSOR_GIT_URI') else ''}"
-SRCREV = "e643c9978434314f275868c83bbff2ac7c89fb8a"
+SRCREV = "7b7e2a4a8576a508206070084ad8181d2ec3e1bd"
 
 # Without either, BitBake skips the recipe and says why.
 SKIP_RECIPE[liblightsensor] ?= "${@'' if d.getVar('LIGHTSENSOR_GIT_URI') or d.getVar('EXTERNALSRC') else \

@@ -19,6 +19,7 @@
 #include "common/help.h"
 #include "common/message.h"
 #include "common/number.h"
+#include "common/units.h"
 #include "device_facts.h"
 #include "kernel_rules.h"
 #include "visible.h"
@@ -31,7 +32,7 @@ using common::is_decimal;
 
 constexpr Bounds kCounts = {0, lightsensor::kFullScale};
 constexpr Bounds kRampCounts = {1, lightsensor::kFullScale};  // a ramp never reaches 0
-constexpr Bounds kPercent = {0, 100};
+constexpr Bounds kPercent = {0, common::kHundredPercent};
 constexpr Bounds kBrightness = {0, lightsensor::kLedMaxBrightness};
 constexpr Bounds kReadNumbers = {1, 1000000};
 constexpr Bounds kSeeds = {0, std::numeric_limits<std::uint32_t>::max()};

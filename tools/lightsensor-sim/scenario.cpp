@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "common/units.h"
 #include "device_facts.h"
 
 namespace sim {
@@ -10,7 +11,7 @@ namespace sim {
 namespace {
 
 constexpr int kMaxCount = lightsensor::kFullScale;
-constexpr double kHundred = 100.0;
+constexpr double kHundred = common::kHundredPercent;
 
 const std::vector<BuiltIn> kBuiltIns = {
     {"daylight", "bright, slightly noisy daylight (12000, 1% noise)", "value 12000\nnoise 1\n"},

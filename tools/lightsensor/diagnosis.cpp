@@ -6,6 +6,7 @@
 
 #include "common/keyed_table.h"
 #include "common/message.h"
+#include "common/units.h"
 #include "device_facts.h"
 
 namespace tool {
@@ -93,7 +94,7 @@ std::string retried(const std::string& logged) {
 // The rule a reading settles by, as a reading that did not settle broke it.
 std::string unsettled() {
   return "no two consecutive samples of " + std::to_string(kSampleLimit) + " came within " +
-         std::to_string(kWindowHighPercent - 100) + "% of each other";
+         std::to_string(kWindowHighPercent - common::kHundredPercent) + "% of each other";
 }
 
 // What the library's own evidence shows ended its reading: the name the

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/message.h"
+#include "common/units.h"
 #include "device_facts.h"
 #include "hangup_wait.h"
 #include "json.h"
@@ -29,6 +30,7 @@
 namespace tool {
 
 using common::formatted;
+using common::kNanosPerMilli;
 
 namespace {
 
@@ -37,8 +39,6 @@ constexpr size_t kShortestBar = 8;     // narrower than this, the bar is left ou
 constexpr size_t kReadingColumn = 24;  // the reading's text is padded to this
 constexpr size_t kSparkLength = 24;
 constexpr unsigned short kAssumedColumns = 80;  // a terminal that does not say
-constexpr long kNanosPerMilli = 1000000;
-constexpr long kMillisPerSecond = 1000;
 const char* const kUtf8Levels[] = {"\u2581", "\u2582", "\u2583", "\u2584",
                                    "\u2585", "\u2586", "\u2587", "\u2588"};
 constexpr char kAsciiLevels[] = "_.-:=+*#";
@@ -147,11 +147,7 @@ class Waiting {
   static bool time_left(const timespec& deadline, timespec& left) {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    left = {deadline.tv_sec - now.tv_sec, deadline.tv_nsec - now.tv_nsec};
-    if (left.tv_nsec < 0) {
-      left.tv_sec -= 1;
-      left.tv_nsec += kMillisPerSecond * kNanosPerMilli;
-    }
+    left = common::difference(deadline, now);
     return left.tv_sec >= 0;
   }
 
@@ -161,15 +157,9 @@ class Waiting {
 
 // The time ms milliseconds from now, on CLOCK_MONOTONIC.
 timespec deadline_in(long ms) {
-  timespec deadline{};
-  clock_gettime(CLOCK_MONOTONIC, &deadline);
-  deadline.tv_sec += ms / kMillisPerSecond;
-  deadline.tv_nsec += (ms % kMillisPerSecond) * kNanosPerMilli;
-  if (deadline.tv_nsec >= kMillisPerSecond * kNanosPerMilli) {
-    deadline.tv_sec += 1;
-    deadline.tv_nsec -= kMillisPerSecond * kNanosPerMilli;
-  }
-  return deadline;
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return common::after_ms(now, ms);
 }
 
 // Local time with milliseconds and the UTC offset, ISO 8601.

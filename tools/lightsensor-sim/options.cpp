@@ -531,6 +531,12 @@ constexpr Option kOptions[] = {
 
 }  // namespace
 
+std::string description(const BuiltIn& built_in) {
+  Options options;
+  apply_lines(options, built_in.settings, built_in.name, {});
+  return built_in.describe(options.scenario);
+}
+
 common::Table<Option> option_table() {
   return common::Table<Option>(kOptions);
 }

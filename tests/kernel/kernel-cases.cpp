@@ -513,6 +513,24 @@ void expect_members(Case& c, const std::string& what, const Run& run,
   }
 }
 
+// The run printed one line, a JSON object that holds each member of the
+// object `expected` with its value, compared by key and value.
+void expect_json_line(Case& c, const std::string& what, const Run& run,
+                      const std::string& expected) {
+  JsonValue wanted;
+  if (!c.expect(run.out.size() == 1,
+                what + ": printed '" + joined(run.out, " | ") + "', expected one line") ||
+      !c.expect(read_json(expected, wanted) && wanted.kind == JsonValue::Kind::object,
+                what + ": expected '" + expected + "' is no JSON object")) {
+    return;
+  }
+  std::vector<std::pair<std::string, std::string>> members;
+  for (size_t i = 0; i < wanted.names.size(); ++i) {
+    members.emplace_back(wanted.names[i], json_text(wanted.items[i]));
+  }
+  expect_members(c, what, run, members);
+}
+
 // A JSON string of text that needs no escape.
 std::string quoted(const std::string& text) {
   return "\"" + text + "\"";
@@ -526,7 +544,7 @@ void cli_read_json_gives_the_reading_of_a_bound_device(Case& c) {
   }
   const Run got = run_logged({kCli, "read", "--json"});
   expect_status(c, "lightsensor read --json", got, 0);
-  expect_out(c, "lightsensor read --json", got, {expected_output(c, "read_json_400")});
+  expect_json_line(c, "lightsensor read --json", got, expected_output(c, "read_json_400"));
   c.expect(got.log.empty(), "the tool logged on a good reading");
 }
 
@@ -537,7 +555,7 @@ void cli_read_json_names_an_unbound_device(Case& c) {
   }
   const Run got = run_logged({kCli, "read", "--json"});
   expect_status(c, "lightsensor read --json", got, 1);
-  expect_out(c, "lightsensor read --json", got, {expected_output(c, "read_json_unbound")});
+  expect_json_line(c, "lightsensor read --json", got, expected_output(c, "read_json_unbound"));
   c.expect(split_lines(got.err).size() == 1, "expected a one-line reason on stderr: " + got.err);
   c.expect(got.log.empty(), "the library logged for an unbound device");
 }

@@ -54,6 +54,25 @@ expected() {
   sed -n "s/^$1|//p" "$(dirname "$0")/expected-outputs.txt"
 }
 
+# expect_json_line CONTEXT EXPECTED: out is one line, a JSON object that
+# holds each member of the object EXPECTED with its value, compared by key
+# and value (of one type: false is no 0), whatever the members' order and
+# whatever other members it holds.
+expect_json_line() {
+  python3 -c '
+import json, sys
+lines = open(sys.argv[1]).read().splitlines()
+expected = json.loads(sys.argv[2])
+if len(lines) != 1:
+    sys.exit("%d lines, expected one: %r" % (len(lines), lines))
+got = json.loads(lines[0])
+wrong = [name for name, value in expected.items()
+         if name not in got or type(got[name]) is not type(value) or got[name] != value]
+if wrong:
+    sys.exit("printed %s, expected %s: %s differ" % (lines[0], sys.argv[2], ", ".join(wrong)))' \
+    "$work/out" "$2" >&2 || fail "$1: unexpected output"
+}
+
 # member PATH: the member at PATH (library.failure: a member of a member)
 # of the JSON object in out, compared by key and value rather than as text:
 # a string as its text, any other value as JSON.
@@ -609,7 +628,9 @@ case_read_exit_codes_and_json() {
     case $expected_out in
       @*) expected_out=$(expected "${expected_out#@}") ;;
     esac
-    if [ -n "$expected_out" ]; then
+    if [ -z "${expected_out%%\{*}" ] && [ -n "$expected_out" ]; then
+      expect_json_line "$scenario: $args" "$expected_out"
+    elif [ -n "$expected_out" ]; then
       printf '%s\n' "$expected_out" | diff -u - "$work/out" >&2 || fail "$scenario: $args: unexpected output"
     else
       [ ! -s "$work/out" ] || fail "$scenario: $args: expected no output"

@@ -31,7 +31,9 @@
 #include <string>
 #include <vector>
 
+#include "expected_outputs.h"
 #include "harness.h"
+#include "json_reader.h"
 #include "runner.h"
 
 namespace {
@@ -474,7 +476,66 @@ void device_removed_while_open_gives_minus_one_then_is_found_again(Case& c) {
   }
 }
 
-const std::string kUnboundProblem = "no device is bound to the isl29033 driver";
+// An output the tool's cases on the build machine expect too
+// (tests/tool/expected-outputs.txt); a name it does not hold fails the case.
+std::string expected_output(Case& c, const std::string& name) {
+  const std::string text = kExpectedOutputs;
+  const std::string start = name + "|";
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find('\n', at), text.size());
+    if (text.compare(at, start.size(), start) == 0) {
+      return text.substr(at + start.size(), end - at - start.size());
+    }
+    at = end + 1;
+  }
+  c.fail("no output '" + name + "' in expected-outputs.txt");
+  return "";
+}
+
+// Each member of the JSON the tool printed at a path, compared by key and
+// value with the JSON text given for it: the members' order and any member
+// not named are not what is checked.
+void expect_members(Case& c, const std::string& what, const Run& run,
+                    const std::vector<std::pair<std::string, std::string>>& expected) {
+  JsonValue printed;
+  if (!c.expect(read_json(joined(run.out, "\n"), printed),
+                what + ": printed no JSON: " + joined(run.out, " | "))) {
+    return;
+  }
+  for (const auto& [path, text] : expected) {
+    JsonValue wanted;
+    if (!c.expect(read_json(text, wanted), what + ": expected '" + text + "' is not JSON")) {
+      continue;
+    }
+    const JsonValue* got = json_member(printed, path);
+    c.expect(got != nullptr && *got == wanted, what + ": " + path + " is " +
+                                                   (got == nullptr ? "missing" : json_text(*got)) +
+                                                   ", expected " + text);
+  }
+}
+
+// The run printed one line, a JSON object that holds each member of the
+// object `expected` with its value, compared by key and value.
+void expect_json_line(Case& c, const std::string& what, const Run& run,
+                      const std::string& expected) {
+  JsonValue wanted;
+  if (!c.expect(run.out.size() == 1,
+                what + ": printed '" + joined(run.out, " | ") + "', expected one line") ||
+      !c.expect(read_json(expected, wanted) && wanted.kind == JsonValue::Kind::object,
+                what + ": expected '" + expected + "' is no JSON object")) {
+    return;
+  }
+  std::vector<std::pair<std::string, std::string>> members;
+  for (size_t i = 0; i < wanted.names.size(); ++i) {
+    members.emplace_back(wanted.names[i], json_text(wanted.items[i]));
+  }
+  expect_members(c, what, run, members);
+}
+
+// A JSON string of text that needs no escape.
+std::string quoted(const std::string& text) {
+  return "\"" + text + "\"";
+}
 
 void cli_read_json_gives_the_reading_of_a_bound_device(Case& c) {
   const int bus = facts.listing->after_module;
@@ -484,7 +545,7 @@ void cli_read_json_gives_the_reading_of_a_bound_device(Case& c) {
   }
   const Run got = run_logged({kCli, "read", "--json"});
   expect_status(c, "lightsensor read --json", got, 0);
-  expect_out(c, "lightsensor read --json", got, {R"({"raw":400,"full_scale":false})"});
+  expect_json_line(c, "lightsensor read --json", got, expected_output(c, "read_json_400"));
   c.expect(got.log.empty(), "the tool logged on a good reading");
 }
 
@@ -495,8 +556,7 @@ void cli_read_json_names_an_unbound_device(Case& c) {
   }
   const Run got = run_logged({kCli, "read", "--json"});
   expect_status(c, "lightsensor read --json", got, 1);
-  expect_out(c, "lightsensor read --json", got,
-             {R"({"raw":null,"error":"no settled reading: )" + kUnboundProblem + R"("})"});
+  expect_json_line(c, "lightsensor read --json", got, expected_output(c, "read_json_unbound"));
   c.expect(split_lines(got.err).size() == 1, "expected a one-line reason on stderr: " + got.err);
   c.expect(got.log.empty(), "the library logged for an unbound device");
 }
@@ -504,7 +564,7 @@ void cli_read_json_names_an_unbound_device(Case& c) {
 // The entries as the tool's JSON lists them, from this program's own listing:
 // the module link is marked as passed over.
 std::string entries_json() {
-  std::string json = "\"entries\":[";
+  std::string json = "[";
   bool first = true;
   for (const Entry& entry : list_driver_dir()) {
     json += std::string(first ? "" : ",") + "{\"name\":\"" + entry.name + "\",\"type\":\"" +
@@ -523,16 +583,24 @@ void cli_doctor_takes_the_device_link_not_module(Case& c) {
   }
   const Run json = run_logged({kCli, "--json", "doctor"});
   expect_status(c, "lightsensor --json doctor", json, 0);
-  const std::string out = joined(json.out, "\n");
-  for (const std::string& part :
-       {entries_json(), "\"device_link\":\"" + device_name(bus) + "\"",
-        "\"data_raw\":{\"path\":\"" + data_raw(bus) +
-            "\",\"fits\":true,\"opens\":true,\"error\":null,\"samples\":[400,400],"
-            "\"ended\":\"settled\",\"result\":400,\"text\":\"400\\u000a\",\"cut\":false}",
-        "\"led\":{\"path\":\"" + kLedBrightness + "\",\"brightness\":0,\"error\":null}",
-        std::string("\"reading\":400,\"ok\":true,\"problem\":null")}) {
-    expect_contains(c, "lightsensor --json doctor", out, part);
-  }
+  expect_members(c, "lightsensor --json doctor", json,
+                 {{"driver_dir.entries", entries_json()},
+                  {"device_link", quoted(device_name(bus))},
+                  {"data_raw.path", quoted(data_raw(bus))},
+                  {"data_raw.fits", "true"},
+                  {"data_raw.opens", "true"},
+                  {"data_raw.error", "null"},
+                  {"data_raw.samples", "[400,400]"},
+                  {"data_raw.ended", quoted("settled")},
+                  {"data_raw.result", "400"},
+                  {"data_raw.text", quoted("400\\u000a")},
+                  {"data_raw.cut", "false"},
+                  {"led.path", quoted(kLedBrightness)},
+                  {"led.brightness", "0"},
+                  {"led.error", "null"},
+                  {"reading", "400"},
+                  {"ok", "true"},
+                  {"problem", "null"}});
   const Run text = run_logged({kCli, "doctor"});
   expect_status(c, "lightsensor doctor", text, 0);
   int taken = 0;
@@ -561,16 +629,17 @@ void cli_doctor_names_an_unbound_device(Case& c) {
   }
   const Run json = run_logged({kCli, "--json", "doctor"});
   expect_status(c, "lightsensor --json doctor", json, 1);
-  const std::string out = joined(json.out, "\n");
-  for (const std::string& part :
-       {entries_json(), std::string("\"device_link\":null"),
-        "\"reading\":-1,\"ok\":false,\"problem\":\"" + kUnboundProblem + "\""}) {
-    expect_contains(c, "lightsensor --json doctor", out, part);
-  }
+  const std::string unbound = expected_output(c, "unbound_problem");
+  expect_members(c, "lightsensor --json doctor", json,
+                 {{"driver_dir.entries", entries_json()},
+                  {"device_link", "null"},
+                  {"reading", "-1"},
+                  {"ok", "false"},
+                  {"problem", quoted(unbound)}});
   const Run text = run_logged({kCli, "doctor"});
   expect_status(c, "lightsensor doctor", text, 1);
   expect_contains(c, "lightsensor doctor", joined(text.out, "\n"),
-                  "verdict           a reading fails: " + kUnboundProblem);
+                  "verdict           a reading fails: " + unbound);
   c.expect(json.log.empty() && text.log.empty(), "the library logged for an unbound device");
 }
 

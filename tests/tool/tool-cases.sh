@@ -49,10 +49,41 @@ expect_err() {
   fi
 }
 
-# member NAME: the JSON string member NAME of the line in out, unescaped
-# enough for the texts compared here (they hold no quote or backslash).
+# expected NAME: the output NAME of expected-outputs.txt, which the kernel
+# cases take too.
+expected() {
+  sed -n "s/^$1|//p" "$(dirname "$0")/expected-outputs.txt"
+}
+
+# expect_json_line CONTEXT EXPECTED: out is one line, a JSON object that
+# holds each member of the object EXPECTED with its value, compared by key
+# and value (of one type: false is no 0), whatever the members' order and
+# whatever other members it holds.
+expect_json_line() {
+  python3 -c '
+import json, sys
+lines = open(sys.argv[1]).read().splitlines()
+expected = json.loads(sys.argv[2])
+if len(lines) != 1:
+    sys.exit("%d lines, expected one: %r" % (len(lines), lines))
+got = json.loads(lines[0])
+wrong = [name for name, value in expected.items()
+         if name not in got or type(got[name]) is not type(value) or got[name] != value]
+if wrong:
+    sys.exit("printed %s, expected %s: %s differ" % (lines[0], sys.argv[2], ", ".join(wrong)))' \
+    "$work/out" "$2" >&2 || fail "$1: unexpected output"
+}
+
+# member PATH: the member at PATH (library.failure: a member of a member)
+# of the JSON object in out, compared by key and value rather than as text:
+# a string as its text, any other value as JSON.
 member() {
-  sed -n "s/.*\"$1\":\"\\([^\"]*\\)\".*/\\1/p" "$work/out"
+  python3 -c '
+import json, sys
+value = json.load(sys.stdin)
+for name in sys.argv[1].split("."):
+    value = value.get(name) if isinstance(value, dict) else None
+print(value if isinstance(value, str) else json.dumps(value))' "$1" <"$work/out"
 }
 
 # --- lost output -------------------------------------------------------------
@@ -196,8 +227,8 @@ case_diagnosis_tells_the_failure_from_the_second_look() {
     problem=$(printf '%s' "$problem" | sed -e "s/UNLOGGED/$unlogged/" -e "s/TRANSIENT/$transient/")
     sim_row "$scenario" "$tool" --json doctor
     expect_status 1 "$scenario: doctor"
-    [ "$(member failure)" = "$failure" ] ||
-      fail "$scenario: the library's failure is '$(member failure)', not '$failure'"
+    [ "$(member library.failure)" = "$failure" ] ||
+      fail "$scenario: the library's failure is '$(member library.failure)', not '$failure'"
     [ "$(member problem)" = "$problem" ] ||
       fail "$scenario: the problem is '$(member problem)', not '$problem'"
     sim_row "$scenario" "$tool" read
@@ -211,7 +242,7 @@ case_diagnosis_tells_the_failure_from_the_second_look() {
 --scenario glare|unusable_samples|the sensor is at full scale and the status LED is at 255
 --scenario flicker|did_not_settle|the samples did not settle
 --ramp 100:320:5|did_not_settle|the samples did not settle (the library logged so); a second look found the sensor answering and settling, TRANSIENT
---scenario unplugged|no_device_link|no device is bound to the isl29033 driver
+--scenario unplugged|no_device_link|$(expected unbound_problem)
 --scenario no-driver|open_failed|the driver directory /sys/bus/i2c/drivers/isl29033 does not exist
 --scenario broken-link|open_failed|cannot open $data_raw (No such file or directory)
 --scenario long-name|open_failed|the device link name '1-0044-ambient-light-left' is too long for the library (25 characters, at most 24)
@@ -226,7 +257,7 @@ CASES
   while read -r scenario; do
     sim_row "$scenario" "$tool" --json doctor
     expect_status 0 "$scenario: doctor"
-    grep -qE -- '"problem":null' "$work/out" || fail "$scenario: problem is not null"
+    [ "$(member problem)" = null ] || fail "$scenario: problem is not null"
   done <<'CASES'
 --scenario daylight
 --scenario saturated
@@ -257,7 +288,7 @@ case_doctor_reports_a_file_in_place_of_the_driver_directory() {
   sim_row "--driver-file 400" "$tool" --json doctor
   expect_status 1 "--json doctor"
   [ "$(member finding)" = driver_dir_is_file ] || fail "the finding is '$(member finding)'"
-  grep -qF '"reading":400,"ok":false,' "$work/out" || fail "--json doctor: not a reading from no sensor"
+  [ "$(member reading) $(member ok)" = "400 false" ] || fail "--json doctor: not a reading from no sensor"
 }
 
 # A driver that shows more than the 5 characters the library reads: each
@@ -595,17 +626,22 @@ case_read_exit_codes_and_json() {
     # shellcheck disable=SC2086 # the field holds several arguments
     sim_row "$scenario" "$tool" $args
     expect_status "$expected_status" "$scenario: $args"
-    if [ -n "$expected_out" ]; then
+    case $expected_out in
+      @*) expected_out=$(expected "${expected_out#@}") ;;
+    esac
+    if [ -z "${expected_out%%\{*}" ] && [ -n "$expected_out" ]; then
+      expect_json_line "$scenario: $args" "$expected_out"
+    elif [ -n "$expected_out" ]; then
       printf '%s\n' "$expected_out" | diff -u - "$work/out" >&2 || fail "$scenario: $args: unexpected output"
     else
       [ ! -s "$work/out" ] || fail "$scenario: $args: expected no output"
     fi
   done <<'CASES'
 --value 400|read|0|400
---value 400|--json read|0|{"raw":400,"full_scale":false}
+--value 400|--json read|0|@read_json_400
 --scenario saturated|read --json|0|{"raw":65535,"full_scale":true}
 --scenario unplugged|read|1|
---scenario unplugged|--json read|1|{"raw":null,"error":"no settled reading: no device is bound to the isl29033 driver"}
+--scenario unplugged|--json read|1|@read_json_unbound
 CASES
   sim_row "--scenario no-driver" "$tool" read
   [ "$(wc -l <"$work/err")" -eq 1 ] || fail "expected a one-line reason"

@@ -53,7 +53,7 @@ using common::kExitUnavailable;
 
 void list_scenarios() {
   for (const BuiltIn& built_in : built_in_scenarios()) {
-    std::printf("%-12s %s\n", built_in.name, built_in.description);
+    std::printf("%-12s %s\n", built_in.name, description(built_in).c_str());
   }
 }
 

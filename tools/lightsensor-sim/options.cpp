@@ -20,6 +20,7 @@
 #include "common/help.h"
 #include "common/message.h"
 #include "common/number.h"
+#include "common/units.h"
 #include "device_facts.h"
 #include "kernel_rules.h"
 #include "visible.h"
@@ -32,7 +33,7 @@ using common::is_decimal;
 
 constexpr Bounds kCounts = {0, lightsensor::kFullScale};
 constexpr Bounds kRampCounts = {1, lightsensor::kFullScale};  // a ramp never reaches 0
-constexpr Bounds kPercent = {0, 100};
+constexpr Bounds kPercent = {0, common::kHundredPercent};
 constexpr Bounds kBrightness = {0, lightsensor::kLedMaxBrightness};
 constexpr Bounds kReadNumbers = {1, 1000000};
 constexpr Bounds kSeeds = {0, std::numeric_limits<std::uint32_t>::max()};
@@ -530,6 +531,12 @@ constexpr Option kOptions[] = {
 };
 
 }  // namespace
+
+std::string description(const BuiltIn& built_in) {
+  Options options;
+  apply_lines(options, built_in.settings, built_in.name, {});
+  return built_in.describe(options.scenario);
+}
 
 common::Table<Option> option_table() {
   return common::Table<Option>(kOptions);

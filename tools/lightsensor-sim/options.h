@@ -76,6 +76,9 @@ Options parse_arguments(int argc, char** argv);
 
 std::string help_text();
 
+// A built-in scenario's description, from the scenario its settings give.
+std::string description(const BuiltIn& built_in);
+
 }  // namespace sim
 
 #endif  // LIGHTSENSOR_SIM_OPTIONS_H

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "common/message.h"
+#include "common/units.h"
 #include "device_facts.h"
 
 namespace sim {
@@ -11,27 +13,75 @@ namespace sim {
 namespace {
 
 constexpr int kMaxCount = lightsensor::kFullScale;
-constexpr double kHundred = 100.0;
+constexpr double kHundred = common::kHundredPercent;
 
+using common::formatted;
+using lightsensor::kFullScale;
+using lightsensor::kLedRejectBrightness;
+
+// A number of a setting as its description writes it: 1.5, 1, 0.3.
+std::string number(double value) {
+  return formatted("%g", value);
+}
+
+// Each description is made from what the settings set, so that it says
+// what the scenario does.
 const std::vector<BuiltIn> kBuiltIns = {
-    {"daylight", "bright, slightly noisy daylight (12000, 1% noise)", "value 12000\nnoise 1\n"},
-    {"dusk", "light fading by 1.5% per read from 800 towards 5, a little noise",
-     "ramp 800:5:1.5\nnoise 0.3\n"},
-    {"dawn", "light rising by 1.5% per read from 5 towards 800", "ramp 5:800:1.5\nnoise 0.3\n"},
-    {"night", "a dark room, steady 3", "value 3\n"},
-    {"flicker", "a lamp flickering between 300 and 600 from read to read", "flicker 300:600\n"},
-    {"saturated", "full scale (65535) with the status LED off: a valid reading",
-     "value 65535\nled 0\n"},
-    {"glare", "full scale with the status LED at 255: rejected", "value 65535\nled 255\n"},
-    {"flaky", "daylight-ish 1200 with one read in ten failing",
-     "value 1200\nnoise 0.5\nfail-rate 10\n"},
-    {"unplugged", "driver loaded, no device bound (driver directory without a link)", "no-link\n"},
-    {"no-driver", "no driver directory at all", "no-driver\n"},
-    {"broken-link", "a device link whose target has no data_raw", "no-data-raw\n"},
-    {"long-name", "a device link name of 25 characters, too long for the library's path",
-     "device 1-0044-ambient-light-left\n"},
-    {"modular", "the driver built as a module, device 2-0044: 'module' is listed first",
-     "modular\ndevice 2-0044\n"},
+    {"daylight", "value 12000\nnoise 1\n",
+     [](const Scenario& s) {
+       return "bright, slightly noisy daylight (" + std::to_string(s.value) + ", " +
+              number(s.noise_percent) + "% noise)";
+     }},
+    {"dusk", "ramp 800:5:1.5\nnoise 0.3\n",
+     [](const Scenario& s) {
+       return "light fading by " + number(s.ramp_percent) + "% per read from " +
+              std::to_string(s.value) + " towards " + std::to_string(s.ramp_to) +
+              ", a little noise";
+     }},
+    {"dawn", "ramp 5:800:1.5\nnoise 0.3\n",
+     [](const Scenario& s) {
+       return "light rising by " + number(s.ramp_percent) + "% per read from " +
+              std::to_string(s.value) + " towards " + std::to_string(s.ramp_to);
+     }},
+    {"night", "value 3\n",
+     [](const Scenario& s) { return "a dark room, steady " + std::to_string(s.value); }},
+    {"flicker", "flicker 300:600\n",
+     [](const Scenario& s) {
+       return "a lamp flickering between " + std::to_string(s.value) + " and " +
+              std::to_string(s.flicker_high) + " from read to read";
+     }},
+    {"saturated", formatted("value %d\nled 0\n", kFullScale),
+     [](const Scenario& s) {
+       return "full scale (" + std::to_string(s.value) +
+              ") with the status LED off: a valid reading";
+     }},
+    {"glare", formatted("value %d\nled %d\n", kFullScale, kLedRejectBrightness),
+     [](const Scenario& s) {
+       return "full scale with the status LED at " + std::to_string(s.led_brightness) +
+              ": rejected";
+     }},
+    {"flaky", "value 1200\nnoise 0.5\nfail-rate 10\n",
+     [](const Scenario& s) {
+       return "daylight-ish " + std::to_string(s.value) + " with " + number(s.fail_percent) +
+              "% of reads failing";
+     }},
+    {"unplugged", "no-link\n",
+     [](const Scenario&) -> std::string {
+       return "driver loaded, no device bound (driver directory without a link)";
+     }},
+    {"no-driver", "no-driver\n",
+     [](const Scenario&) -> std::string { return "no driver directory at all"; }},
+    {"broken-link", "no-data-raw\n",
+     [](const Scenario&) -> std::string { return "a device link whose target has no data_raw"; }},
+    {"long-name", "device 1-0044-ambient-light-left\n",
+     [](const Scenario& s) {
+       return "a device link name of " + std::to_string(s.device.size()) +
+              " characters, too long for the library's path";
+     }},
+    {"modular", "modular\ndevice 2-0044\n",
+     [](const Scenario& s) {
+       return "the driver built as a module, device " + s.device + ": 'module' is listed first";
+     }},
 };
 
 }  // namespace

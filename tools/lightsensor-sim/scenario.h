@@ -49,11 +49,12 @@ struct Scenario {
   std::uint32_t seed = 1;
 };
 
-// Named scenarios with their one-line descriptions, for --list-scenarios.
+// Named scenarios: their settings, and their one-line descriptions for
+// --list-scenarios, made from the scenario the settings give.
 struct BuiltIn {
   const char* name;
-  const char* description;
-  const char* settings;  // lines of a scenario file
+  std::string settings;  // lines of a scenario file
+  std::string (*describe)(const Scenario& scenario);
 };
 const std::vector<BuiltIn>& built_in_scenarios();
 

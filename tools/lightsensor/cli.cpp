@@ -13,6 +13,7 @@
 #include "observe.h"
 #include "options.h"
 #include "output.h"
+#include "report.h"
 #include "second_look.h"
 #include "status.h"
 #include "text.h"
@@ -24,27 +25,38 @@ using common::formatted;
 
 namespace {
 
-int run_read(bool json) {
-  const LibraryReading library = observe_reading();
-  light_sensor_teardown();
+// What read reports: the reading, or why none settled. The text of a
+// failure goes to stderr, in either output.
+Report read_report(const LibraryReading& library) {
   const int raw = library.result;
   if (raw >= 0) {
-    const bool full_scale = raw == lightsensor::kFullScale;
-    const std::string line =
-        json ? formatted("{\"raw\":%d,\"full_scale\":%s}\n", raw, json_bool(full_scale).c_str())
-             : reading_text(raw) + "\n";
-    return write_out(line) ? kExitOk : kExitWriteError;
+    return reading_fields(raw);
   }
   // The library fails with -1; any other count below 0 comes from another
   // library of its ABI, and is named as it came.
   const std::string returned = raw == -1 ? "" : formatted(" (the library returned %d)", raw);
   const std::string reason =
       "no settled reading" + returned + ": " + diagnose(library, take_second_look()).problem;
-  if (json && !write_out(formatted("{\"raw\":null,\"error\":%s}\n", json_string(reason).c_str()))) {
-    return kExitWriteError;
+  return {{"raw", "null", ""}, {"error", json_string(reason), visible(reason)}};
+}
+
+int run_read(bool json) {
+  const LibraryReading library = observe_reading();
+  light_sensor_teardown();
+  const Report report = read_report(library);
+  const bool failed = library.result < 0;
+  if (json || !failed) {
+    const std::string out = json ? json_of(report) : text_of(report, " ");
+    if (!write_out(out + "\n")) {
+      return kExitWriteError;
+    }
   }
-  std::fprintf(stderr, "%s: %s (see '%s doctor')\n", kProgram, visible(reason).c_str(), kProgram);
-  return kExitNoReading;
+  if (failed) {
+    std::fprintf(stderr, "%s: %s (see '%s doctor')\n", kProgram, text_of(report, " ").c_str(),
+                 kProgram);
+    return kExitNoReading;
+  }
+  return kExitOk;
 }
 
 int run(const Invocation& invocation, const char* version) {

@@ -7,6 +7,7 @@
 
 #include "common/keyed_table.h"
 #include "common/message.h"
+#include "common/units.h"
 #include "device_facts.h"
 
 namespace tool {
@@ -85,6 +86,10 @@ std::string led_state(const SecondLook& found) {
   return found.led_readable ? "is at " + std::to_string(found.led_brightness) : "cannot be read";
 }
 
+// What holding a descriptor after a failed reading does to the readings
+// after it: the library reads what it holds again rather than look anew.
+constexpr char kHeldUntilTeardown[] = "every reading returns -1 until light_sensor_teardown()";
+
 // Nothing was held open after a failed open, so the next reading runs
 // discovery from the start again.
 std::string retried(const std::string& logged) {
@@ -94,7 +99,7 @@ std::string retried(const std::string& logged) {
 // The rule a reading settles by, as a reading that did not settle broke it.
 std::string unsettled() {
   return "no two consecutive samples of " + std::to_string(kSampleLimit) + " came within " +
-         std::to_string(kWindowHighPercent - 100) + "% of each other";
+         std::to_string(kWindowHighPercent - common::kHundredPercent) + "% of each other";
 }
 
 // What the library's own evidence shows ended its reading: the name the
@@ -210,9 +215,10 @@ constexpr common::KeyedTable<Finding, FindingRow> kFindingRows = {{
                 "failed too: nothing is held open, " +
                 retried(logs_failed_open(found.driver_dir));
        }
-       return "The library opened the directory itself in place of a sensor, as it does when it "
-              "cannot list it: every reading returns -1 until light_sensor_teardown(), and only "
-              "the reading after that lists the directory again.";
+       return std::string(
+                  "The library opened the directory itself in place of a sensor, as it "
+                  "does when it cannot list it: ") +
+              kHeldUntilTeardown + ", and only the reading after that lists the directory again.";
      }},
     {Finding::no_device_link, "no_device_link",
      [](const SecondLook& found) { return found.device_link.empty(); }, nullptr, nullptr,
@@ -222,9 +228,8 @@ constexpr common::KeyedTable<Finding, FindingRow> kFindingRows = {{
      },
      nullptr,
      [](FailureSeen, const SecondLook&) -> std::string {
-       return "The library holds the driver directory open in place of a sensor: every reading "
-              "returns -1 until light_sensor_teardown(), so a device bound later is only found "
-              "after it.";
+       return std::string("The library holds the driver directory open in place of a sensor: ") +
+              kHeldUntilTeardown + ", so a device bound later is only found after it.";
      }},
     {Finding::name_too_long, "name_too_long",
      [](const SecondLook& found) { return !found.path_fits; },

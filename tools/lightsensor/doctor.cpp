@@ -11,6 +11,7 @@
 #include "json.h"
 #include "lightsensor.h"
 #include "output.h"
+#include "report.h"
 #include "status.h"
 #include "text.h"
 
@@ -97,18 +98,6 @@ std::string strings_json(const std::vector<std::string>& texts) {
   return json_array(values);
 }
 
-std::string library_json(const LibraryReading& library) {
-  JsonObject object;
-  object.add("reading", std::to_string(library.result))
-      .add("full_scale", json_bool(library.result == kFullScale))
-      .add("log", library.log_seen ? strings_json(library.log) : "null")
-      .add("holds", json_string(held(library).name))
-      .add("held_path", json_string_or_null(library.held_path))
-      .add("failure",
-           library.result >= 0 ? "null" : json_string(failure_seen_name(failure_seen(library))));
-  return object.text();
-}
-
 std::string log_text(const LibraryReading& library) {
   if (!library.log_seen) {
     return "(could not be caught)";
@@ -137,11 +126,16 @@ std::string listing_lines(const SecondLook& found) {
                      entry.type == "link" ? (" -> " + visible(entry.target)).c_str() : "",
                      what_the_library_does(entry, found));
   }
-  if (found.driver_dir_listed && found.device_link.empty()) {
-    out += found.module_link ? "  (no device link beside the module link: no device bound)\n"
-                             : "  (no device link: no device bound)\n";
-  }
   return out;
+}
+
+// Where the listing holds no device link, a line under it saying so.
+std::string no_device_link_line(const SecondLook& found) {
+  if (!found.driver_dir_listed || !found.device_link.empty()) {
+    return "";
+  }
+  return found.module_link ? "  (no device link beside the module link: no device bound)\n"
+                           : "  (no device link: no device bound)\n";
 }
 
 // What the report says where the count the file shows is longer than the
@@ -176,14 +170,13 @@ std::string samples_lines(const SecondLook& found) {
 }
 
 // The driver directory: listed, or why not; a file in its place is read
-// the library's way.
-std::string driver_dir_lines(const SecondLook& found) {
+// the library's way (its samples follow, among data_raw's).
+std::string driver_dir_line(const SecondLook& found) {
   if (found.driver_dir_is_file) {
     return line("driver directory",
                 found.driver_dir + ": a file, not a directory (" +
                     error_text(found.driver_dir_error) +
-                    "); the library opens it in place of the listing and reads it as data_raw") +
-           samples_lines(found);
+                    "); the library opens it in place of the listing and reads it as data_raw");
   }
   return line("driver directory",
               found.driver_dir + ": " +
@@ -192,81 +185,131 @@ std::string driver_dir_lines(const SecondLook& found) {
                        : "cannot be listed (" + error_text(found.driver_dir_error) + ")"));
 }
 
-// The data_raw path the library composes, whether it opens and the second
-// look's reading of it; nothing without a device link.
-std::string data_raw_lines(const SecondLook& found) {
+// The data_raw path the library composes, and whether it opens; nothing
+// without a device link.
+std::string data_raw_line(const SecondLook& found) {
   if (found.data_raw_path.empty()) {
     return "";
   }
-  std::string out = line("data_raw", formatted("%s (%zu characters, the library has room for %zu)",
-                                               visible(found.data_raw_path).c_str(),
-                                               found.data_raw_path.size(), kPathBufferSize - 1));
-  out += line("  opens", !found.path_fits       ? "not tried: the library cannot compose this path"
+  return line("data_raw", formatted("%s (%zu characters, the library has room for %zu)",
+                                    visible(found.data_raw_path).c_str(),
+                                    found.data_raw_path.size(), kPathBufferSize - 1));
+}
+
+std::string opens_line(const SecondLook& found) {
+  if (found.data_raw_path.empty()) {
+    return "";
+  }
+  return line("  opens", !found.path_fits       ? "not tried: the library cannot compose this path"
                          : found.data_raw_opens ? "yes"
                                                 : "no: " + error_text(found.data_raw_error));
-  return out + samples_lines(found);
+}
+
+// The library's reading as the tool saw it.
+Field library_fields(const LibraryReading& library) {
+  const Shown holds = held(library);
+  return {
+      "library",
+      "",
+      {{"reading", std::to_string(library.result),
+        line("library reading", reading_text(library.result))},
+       {"full_scale", json_bool(library.result == kFullScale), ""},  // in the reading's text
+       {"log", library.log_seen ? strings_json(library.log) : "null",
+        line("  logged", log_text(library))},
+       {"holds", json_string(holds.name), line("  held open", holds.text)},
+       {"held_path", json_string_or_null(library.held_path), ""},  // in what it holds
+       // The text's verdict tells it.
+       {"failure",
+        library.result >= 0 ? "null" : json_string(failure_seen_name(failure_seen(library))), ""}}};
+}
+
+// The driver directory as the second look listed it; its one line says
+// whether it was listed, and why not.
+Field driver_dir_fields(const SecondLook& found) {
+  return {"driver_dir",
+          "second look, by this tool right after:\n",
+          {{"path", json_string(found.driver_dir), driver_dir_line(found)},
+           {"listed", json_bool(found.driver_dir_listed), ""},
+           {"is_file", json_bool(found.driver_dir_is_file), ""},
+           {"error",
+            found.driver_dir_listed ? "null" : json_string(error_text(found.driver_dir_error)), ""},
+           {"entries", entries_json(found.entries), listing_lines(found)}}};
+}
+
+// The data_raw path the library composes, whether it opens and the second
+// look's reading of it (of the file in the driver directory's place, where
+// one is). What the text leaves out is in the lines of the path, its open
+// and its samples.
+Field data_raw_fields(const SecondLook& found) {
+  return {"data_raw",
+          "",
+          {{"path", json_string_or_null(found.data_raw_path), data_raw_line(found)},
+           {"fits", json_bool(found.path_fits), ""},
+           {"opens", json_bool(found.data_raw_opens), opens_line(found)},
+           {"error",
+            found.data_raw_error == 0 ? "null" : json_string(error_text(found.data_raw_error)), ""},
+           {"samples", samples_json(found.samples), samples_lines(found)},
+           {"ended", json_string(look_end(found).name), ""},
+           {"result", found.ended == LookEnd::settled ? std::to_string(found.result) : "null", ""},
+           {"text", found.text_read ? json_string(found.text) : "null", ""},
+           {"cut", json_bool(found.count_cut()), ""}}};
+}
+
+Field led_fields(const SecondLook& found) {
+  return {
+      "led",
+      "",
+      {{"path", json_string(kLedBrightnessPath),
+        line("status LED", std::string(kLedBrightnessPath) + ": " +
+                               (found.led_readable ? std::to_string(found.led_brightness)
+                                                   : "cannot be read (" + found.led_error + ")"))},
+       {"brightness", found.led_readable ? std::to_string(found.led_brightness) : "null", ""},
+       {"error", json_string_or_null(found.led_error), ""}}};
+}
+
+// The verdict line: readings work (with the note on a cut count), or the
+// problem.
+std::string verdict_line(const LibraryReading& library, const SecondLook& found,
+                         const Diagnosis& diagnosis) {
+  if (diagnosis.ok()) {
+    const std::string works =
+        library.result == kFullScale ? "readings work (at full scale: saturated)" : "readings work";
+    const std::string note = cut_note(found);
+    return line("verdict", note.empty() ? works : works + ", but " + visible(note));
+  }
+  const char* verdict =
+      library.result >= 0 ? "readings come from no sensor: " : "a reading fails: ";
+  return line("verdict", verdict + visible(diagnosis.problem));
+}
+
+Report doctor_report(const LibraryReading& library, const SecondLook& found,
+                     const Diagnosis& diagnosis) {
+  return {library_fields(library),
+          driver_dir_fields(found),
+          // The listing marks the link taken, or says that there is none.
+          {"device_link", json_string_or_null(found.device_link), no_device_link_line(found)},
+          data_raw_fields(found),
+          led_fields(found),
+          {"finding", json_string(finding_name(finding(found))), ""},  // the verdict names it
+          {"reading", std::to_string(library.result), ""},             // the library reading's line
+          {"ok", json_bool(diagnosis.ok()), verdict_line(library, found, diagnosis)},
+          {"problem", json_string_or_null(diagnosis.problem), ""},  // in the verdict
+          {"explanation", json_string_or_null(diagnosis.explanation),
+           diagnosis.ok() ? "" : "\n" + visible(diagnosis.explanation) + "\n"},
+          // In the verdict where readings work.
+          {"note", json_string_or_null(cut_note(found)), ""}};
 }
 
 }  // namespace
 
 std::string doctor_json(const LibraryReading& library, const SecondLook& found,
                         const Diagnosis& diagnosis) {
-  JsonObject driver_dir;
-  driver_dir.add("path", json_string(found.driver_dir))
-      .add("listed", json_bool(found.driver_dir_listed))
-      .add("is_file", json_bool(found.driver_dir_is_file))
-      .add("error",
-           found.driver_dir_listed ? "null" : json_string(error_text(found.driver_dir_error)))
-      .add("entries", entries_json(found.entries));
-  JsonObject data_raw;
-  data_raw.add("path", json_string_or_null(found.data_raw_path))
-      .add("fits", json_bool(found.path_fits))
-      .add("opens", json_bool(found.data_raw_opens))
-      .add("error",
-           found.data_raw_error == 0 ? "null" : json_string(error_text(found.data_raw_error)))
-      .add("samples", samples_json(found.samples))
-      .add("ended", json_string(look_end(found).name))
-      .add("result", found.ended == LookEnd::settled ? std::to_string(found.result) : "null")
-      .add("text", found.text_read ? json_string(found.text) : "null")
-      .add("cut", json_bool(found.count_cut()));
-  JsonObject led;
-  led.add("path", json_string(kLedBrightnessPath))
-      .add("brightness", found.led_readable ? std::to_string(found.led_brightness) : "null")
-      .add("error", json_string_or_null(found.led_error));
-  JsonObject report;
-  report.add("library", library_json(library))
-      .add("driver_dir", driver_dir.text())
-      .add("device_link", json_string_or_null(found.device_link))
-      .add("data_raw", data_raw.text())
-      .add("led", led.text())
-      .add("finding", json_string(finding_name(finding(found))))
-      .add("reading", std::to_string(library.result))
-      .add("ok", json_bool(diagnosis.ok()))
-      .add("problem", json_string_or_null(diagnosis.problem))
-      .add("explanation", json_string_or_null(diagnosis.explanation))
-      .add("note", json_string_or_null(cut_note(found)));
-  return report.text() + "\n";
+  return json_of(doctor_report(library, found, diagnosis)) + "\n";
 }
 
 std::string doctor_text(const LibraryReading& library, const SecondLook& found,
                         const Diagnosis& diagnosis) {
-  std::string out = line("library reading", reading_text(library.result)) +
-                    line("  logged", log_text(library)) + line("  held open", held(library).text);
-  out += "second look, by this tool right after:\n";
-  out += driver_dir_lines(found) + listing_lines(found) + data_raw_lines(found);
-  out += line("status LED", std::string(kLedBrightnessPath) + ": " +
-                                (found.led_readable ? std::to_string(found.led_brightness)
-                                                    : "cannot be read (" + found.led_error + ")"));
-  if (diagnosis.ok()) {
-    const std::string works =
-        library.result == kFullScale ? "readings work (at full scale: saturated)" : "readings work";
-    const std::string note = cut_note(found);
-    return out + line("verdict", note.empty() ? works : works + ", but " + visible(note));
-  }
-  const char* verdict =
-      library.result >= 0 ? "readings come from no sensor: " : "a reading fails: ";
-  return out + line("verdict", verdict + visible(diagnosis.problem)) + "\n" +
-         visible(diagnosis.explanation) + "\n";
+  return text_of(doctor_report(library, found, diagnosis), "");
 }
 
 int run_doctor(bool json) {

@@ -4,10 +4,11 @@
 //
 //   lightsensor [--json] COMMAND [OPTION]...
 //
-// --json, --help and --version go anywhere; --interval and --count belong
-// to watch and come after it. An option with a value takes it as the next
-// argument or after '=' (--count 3, --count=3); numbers are decimal digits
-// only, within the bounds the help states. "--" ends the options.
+// --json, --help and --version go anywhere; an option whose row names a
+// command belongs to it and comes after it. An option with a value takes
+// it as the next argument or after '=' (--count 3, --count=3); numbers are
+// decimal digits only, within the bounds the help states. "--" ends the
+// options.
 //
 // Every option is one row of one table, from which the parser, what an
 // option does and --help all follow.

@@ -7,17 +7,12 @@
 #include <cstring>
 
 #include "common/escape.h"
-#include "device_facts.h"
+#include "report.h"
 
 namespace tool {
 
 std::string reading_text(int raw) {
-  if (raw < 0) {
-    // The library's failure is -1; another count below 0, from a library
-    // of the same ABI, is a failure too, shown as it came.
-    return std::to_string(raw) + " (no settled reading)";
-  }
-  return std::to_string(raw) + (raw == lightsensor::kFullScale ? " (full scale)" : "");
+  return text_of(reading_fields(raw), " ");
 }
 
 bool utf8_locale() {

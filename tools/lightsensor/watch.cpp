@@ -14,22 +14,26 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/message.h"
+#include "common/units.h"
 #include "device_facts.h"
 #include "hangup_wait.h"
 #include "json.h"
 #include "lightsensor.h"
 #include "observe.h"
 #include "output.h"
+#include "report.h"
 #include "status.h"
 #include "text.h"
 
 namespace tool {
 
 using common::formatted;
+using common::kNanosPerMilli;
 
 namespace {
 
@@ -38,8 +42,6 @@ constexpr size_t kShortestBar = 8;     // narrower than this, the bar is left ou
 constexpr size_t kReadingColumn = 24;  // the reading's text is padded to this
 constexpr size_t kSparkLength = 24;
 constexpr unsigned short kAssumedColumns = 80;  // a terminal that does not say
-constexpr long kNanosPerMilli = 1000000;
-constexpr long kMillisPerSecond = 1000;
 const char* const kUtf8Levels[] = {"\u2581", "\u2582", "\u2583", "\u2584",
                                    "\u2585", "\u2586", "\u2587", "\u2588"};
 constexpr char kAsciiLevels[] = "_.-:=+*#";
@@ -148,11 +150,7 @@ class Waiting {
   static bool time_left(const timespec& deadline, timespec& left) {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    left = {deadline.tv_sec - now.tv_sec, deadline.tv_nsec - now.tv_nsec};
-    if (left.tv_nsec < 0) {
-      left.tv_sec -= 1;
-      left.tv_nsec += kMillisPerSecond * kNanosPerMilli;
-    }
+    left = common::difference(deadline, now);
     return left.tv_sec >= 0;
   }
 
@@ -162,15 +160,9 @@ class Waiting {
 
 // The time ms milliseconds from now, on CLOCK_MONOTONIC.
 timespec deadline_in(long ms) {
-  timespec deadline{};
-  clock_gettime(CLOCK_MONOTONIC, &deadline);
-  deadline.tv_sec += ms / kMillisPerSecond;
-  deadline.tv_nsec += (ms % kMillisPerSecond) * kNanosPerMilli;
-  if (deadline.tv_nsec >= kMillisPerSecond * kNanosPerMilli) {
-    deadline.tv_sec += 1;
-    deadline.tv_nsec -= kMillisPerSecond * kNanosPerMilli;
-  }
-  return deadline;
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return common::after_ms(now, ms);
 }
 
 // Local time with milliseconds and the UTC offset, ISO 8601.
@@ -244,51 +236,57 @@ struct Summary {
   std::vector<int> settled;
   long failures = 0;
 
-  // A statistic as text shows it: full scale named, as for a reading.
-  static std::string value(Doubled twice, bool json) {
-    if (json || twice != Doubled{2} * lightsensor::kFullScale) {
-      return exact_text(twice);
+  // A statistic: a number in JSON and null without readings; in text with
+  // full scale named, as for a reading, and "-" without readings.
+  static Value statistic(const char* name, std::optional<Doubled> twice) {
+    if (!twice) {
+      return {name, "null", std::string(name) + " -"};
     }
-    return reading_text(lightsensor::kFullScale);
+    constexpr Doubled kFullScale = Doubled{2} * lightsensor::kFullScale;
+    const std::string exact = exact_text(*twice);
+    const bool full_scale = *twice == kFullScale;
+    return {name, exact,
+            std::string(name) + " " + (full_scale ? reading_text(lightsensor::kFullScale) : exact)};
   }
 
-  std::string text(bool json) const {
-    std::string low = json ? "null" : "-";
-    std::string mid = low;
-    std::string high = low;
+  Report report() const {
+    std::optional<Doubled> low;
+    std::optional<Doubled> mid;
+    std::optional<Doubled> high;
     if (!settled.empty()) {
       std::vector<int> sorted = settled;
       std::sort(sorted.begin(), sorted.end());
+      low = Doubled{2} * sorted.front();
       // The middle two, or the middle one twice.
-      const Doubled median = Doubled{sorted[(sorted.size() - 1) / 2]} + sorted[sorted.size() / 2];
-      low = value(Doubled{2} * sorted.front(), json);
-      mid = value(median, json);
-      high = value(Doubled{2} * sorted.back(), json);
+      mid = Doubled{sorted[(sorted.size() - 1) / 2]} + sorted[sorted.size() / 2];
+      high = Doubled{2} * sorted.back();
     }
-    if (json) {
-      // The numbers stay numbers; how many readings were at full scale says
-      // which of them are.
-      const long full_scale = std::count(settled.begin(), settled.end(), lightsensor::kFullScale);
-      return formatted(
-          "{\"summary\":{\"readings\":%zu,\"failures\":%ld,\"min\":%s,\"median\":%s,"
-          "\"max\":%s,\"full_scale_readings\":%ld}}\n",
-          settled.size(), failures, low.c_str(), mid.c_str(), high.c_str(), full_scale);
-    }
-    return formatted("readings %zu, failures %ld, min %s, median %s, max %s\n", settled.size(),
-                     failures, low.c_str(), mid.c_str(), high.c_str());
+    // The text names full scale in the statistics; JSON keeps the numbers
+    // numbers, and how many readings were at full scale says which are.
+    const long full_scale = std::count(settled.begin(), settled.end(), lightsensor::kFullScale);
+    return {
+        {"summary",
+         "",
+         {{"readings", std::to_string(settled.size()), formatted("readings %zu", settled.size())},
+          {"failures", std::to_string(failures), formatted("failures %ld", failures)},
+          statistic("min", low),
+          statistic("median", mid),
+          statistic("max", high),
+          {"full_scale_readings", std::to_string(full_scale), ""}}}};
+  }
+
+  std::string text(bool json) const {
+    const Report summary = report();
+    return (json ? json_of(summary) : text_of(summary, ", ")) + "\n";
   }
 };
 
-std::string json_line(const std::string& when, int raw) {
-  JsonObject line;
-  line.add("time", json_string(when));
-  if (raw < 0) {
-    line.add("raw", "null");
-  } else {
-    line.add("raw", std::to_string(raw))
-        .add("full_scale", json_bool(raw == lightsensor::kFullScale));
-  }
-  return line.text() + "\n";
+// A reading as watch shows it, with the time it was taken.
+Report reading_line(const std::string& when, int raw) {
+  Report line = {{"time", json_string(when), when}};
+  const Report reading = reading_fields(raw);
+  line.insert(line.end(), reading.begin(), reading.end());
+  return line;
 }
 
 // The terminal's width in columns, asked afresh for every line drawn, so
@@ -447,14 +445,13 @@ class Watch {
   }
 
   void show(const std::string& when, int raw, bool logged) {
-    if (options_.json) {
-      written_ = written_ && write_out(json_line(when, raw));
-    } else if (live_) {
+    if (live_) {
       clock_ = when.substr(11, 12);
       draw(raw, logged);
-    } else {
-      written_ = written_ && write_out(when + " " + reading_text(raw) + "\n");
+      return;
     }
+    const Report line = reading_line(when, raw);
+    written_ = written_ && write_out((options_.json ? json_of(line) : text_of(line, " ")) + "\n");
   }
 
   // The live line of this reading. A reading the library logged about

@@ -23,7 +23,7 @@
 # Usage: check_docs.sh SOURCE_DIR
 set -eu
 cd "$1"
-pages="README.md docs/ARCHITECTURE.md docs/TESTING.md docs/RELEASING.md docs/VERSIONING.md"
+pages="README.md docs/ARCHITECTURE.md docs/TESTING.md docs/PACKAGING.md docs/RELEASING.md docs/VERSIONING.md"
 prune='( -path ./build -o -path ./.git -o -path ./.cache ) -prune -o'
 extensions='(c|cpp|h|sh|py|cmake|txt|json|md|in)'
 source_name="[A-Za-z0-9_.+-]+\\.$extensions"

@@ -5,7 +5,7 @@
 # no network (docs/RELEASING.md): sets the version in project() and in
 # every copy, writes the NEWS.md and debian/changelog entries from the
 # NEWS text a person wrote, commits, tags vVERSION, makes the source
-# tarball and its .sha256, then commits the recipe's SRCREV pointing at
+# tarball and its .sha256, then commits the recipes' SRCREV pointing at
 # the release commit. Pushing is left to the caller.
 #
 #   scripts/release.sh --news-stub VERSION >FILE   a NEWS stub to write the entry in:
@@ -34,6 +34,8 @@ readonly recipe_dir=image-builders/meta-lightsensor/recipes-devices/liblightsens
 # The recipes named after the version they build: the library's, and the
 # Python binding's where there is one (it fetches the same commit).
 readonly recipe_names="liblightsensor python3-lightsensor"
+# What the recipes fetch, SRCREV among it, held once for all of them.
+readonly source_include=$recipe_dir/liblightsensor-source.inc
 readonly pyproject=python/pyproject.toml
 readonly python_module=python/lightsensor/__init__.py
 # The recipe fetches this branch, so SRCREV must be on it.
@@ -204,8 +206,8 @@ release() {
   newer "$new" "$old" || fail "$new is not newer than the current version $old"
   ! git rev-parse --quiet --verify "refs/tags/v$new" >/dev/null || fail "tag v$new exists already"
   [ ! -e "$output/liblightsensor-$new.tar.gz" ] || fail "$output/liblightsensor-$new.tar.gz exists already"
-  grep -q '^SRCREV = "[0-9a-f]*"$' "$recipe_dir/liblightsensor_$old.bb" ||
-    fail "$recipe_dir/liblightsensor_$old.bb has no SRCREV line to point at the release"
+  grep -q '^SRCREV = "[0-9a-f]*"$' "$source_include" ||
+    fail "$source_include has no SRCREV line to point at the release"
   sh tests/release/versions.sh . >/dev/null || fail "the copies of $old disagree before the release"
   body=$(news_body "$news")
   since=$(version_commit "$old")
@@ -225,13 +227,9 @@ release() {
   commit=$(git rev-parse HEAD)
   tarball=$(make_tarball "v$new" "$output")
 
-  for name in $recipe_names; do
-    recipe=$recipe_dir/${name}_$new.bb
-    [ -f "$recipe" ] || continue
-    sed -i "s/^SRCREV = .*/SRCREV = \"$commit\"/" "$recipe"
-    git add "$recipe"
-  done
-  git commit --quiet -m "Recipe: build release $new" -m "SRCREV is the commit tagged v$new."
+  sed -i "s/^SRCREV = .*/SRCREV = \"$commit\"/" "$source_include"
+  git add "$source_include"
+  git commit --quiet -m "Recipes: build release $new" -m "SRCREV is the commit tagged v$new."
   trap - EXIT
   echo "release: $new is commit $commit, tagged v$new; SRCREV follows in $(git rev-parse --short HEAD)"
   echo "release: $tarball ($(cut -d' ' -f1 "$tarball.sha256"))"

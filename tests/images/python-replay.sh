@@ -9,8 +9,8 @@
 # it (Yocto's installer compiles the bytecode, Buildroot's own installer
 # script leaves that to its python3 package). Then what they would get wrong: the version of each (recipe file
 # name, .mk file, pyproject.toml, __version__, the installed metadata) must
-# be the project's; the recipe must fetch what liblightsensor's recipe
-# fetches; the installed files are the module and its metadata alone; and
+# be the project's; the recipe must take liblightsensor's source include
+# (the same fetch); the installed files are the module and its metadata alone; and
 # every module the binding imports is in a package the recipe's RDEPENDS
 # names, by OE's python3 manifest (below).
 # Usage: python-replay.sh SOURCE_DIR WORK_DIR VERSION PYTHON
@@ -44,12 +44,9 @@ assigned() {
   fail "python-lightsensor.mk gives version '$(assigned "$br_mk" PYTHON_LIGHTSENSOR_VERSION)'"
 grep -qx "version = \"$version\"" "$source_dir/python/pyproject.toml" ||
   fail "python/pyproject.toml does not give version $version"
-for variable in LIGHTSENSOR_GIT_URI SRC_URI SRCREV LIC_FILES_CHKSUM; do
-  ours=$(grep "^$variable " "$recipe" || true)
-  theirs=$(grep "^$variable " "$library_recipe" || true)
-  if [ -z "$ours" ] || [ "$ours" != "$theirs" ]; then
-    fail "the recipes differ in $variable: '$ours' against '$theirs'"
-  fi
+# The same source as the library's: both recipes take it from one include.
+for file in "$recipe" "$library_recipe"; do
+  grep -qx 'require liblightsensor-source.inc' "$file" || fail "${file##*/} does not require liblightsensor-source.inc"
 done
 
 # PEP517_SOURCE_PATH and SUBDIR, as paths in the checkout.

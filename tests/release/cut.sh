@@ -88,16 +88,12 @@ sed -n '/^## /{p;q}' NEWS.md | grep -Eqx "## $new \\([0-9]{4}-[0-9]{2}-[0-9]{2}\
   fail "NEWS.md's first entry is not $new"
 git checkout --quiet main
 
-# The follow-up: SRCREV alone, to the release commit.
-[ "$(git diff --name-only HEAD~1 HEAD)" = "$(ls image-builders/meta-lightsensor/recipes-devices/liblightsensor/*.bb)" ] ||
-  fail "the follow-up changes more than the recipes"
-set -- image-builders/meta-lightsensor/recipes-devices/liblightsensor/*.bb
-recipes=$#
-[ "$(git diff -U0 HEAD~1 HEAD | grep -c '^[-+][^-+]')" -eq $((2 * recipes)) ] ||
-  fail "the follow-up changes more than one line a recipe"
-for recipe in image-builders/meta-lightsensor/recipes-devices/liblightsensor/*.bb; do
-  grep -q "^SRCREV = \"$release\"$" "$recipe" || fail "$recipe: SRCREV is not the release commit"
-done
+# The follow-up: SRCREV alone, to the release commit, in the source
+# include the recipes share.
+include=image-builders/meta-lightsensor/recipes-devices/liblightsensor/liblightsensor-source.inc
+[ "$(git diff --name-only HEAD~1 HEAD)" = "$include" ] || fail "the follow-up changes more than $include"
+[ "$(git diff -U0 HEAD~1 HEAD | grep -c '^[-+][^-+]')" -eq 2 ] || fail "the follow-up changes more than one line"
+grep -q "^SRCREV = \"$release\"$" "$include" || fail "SRCREV is not the release commit"
 sh "$source_dir/tests/release/srcrev.sh" . >/dev/null || fail "the SRCREV check fails after the release"
 
 # The tarball: its .sha256 checks, and it is the tag's.

@@ -1,8 +1,8 @@
 #!/bin/sh
 # SPDX-FileCopyrightText: 2026 The liblightsensor developers
 # SPDX-License-Identifier: MIT
-# Each recipe's SRCREV is the release its file name gives: the first commit
-# of the history at which CMakeLists.txt's project() reads the recipe's PV.
+# The recipes' SRCREV is the release their file names give: the first
+# commit of the history at which CMakeLists.txt's project() reads the PV.
 # Found from the history alone, so that it holds in a clone without tags.
 # Skipped (77) without a git checkout or with a shallow one, which lacks
 # that history.
@@ -32,20 +32,23 @@ release_of() {
   done
 }
 
-# The library's recipe and the Python binding's, which fetches the same.
+# SRCREV is held once, in the source include every recipe requires; each
+# recipe's PV must be the release it names.
 recipe_dir=image-builders/meta-lightsensor/recipes-devices/liblightsensor
+include=$recipe_dir/liblightsensor-source.inc
+srcrev=$(sed -n 's/^SRCREV = "\(.*\)"$/\1/p' "$include")
+echo "$srcrev" | grep -Eqx '[0-9a-f]{40}' || fail "$include: SRCREV '$srcrev' is no full commit id"
 for name in liblightsensor python3-lightsensor; do
   recipe=$(find "$recipe_dir" -name "${name}_*.bb")
   [ -n "$recipe" ] || [ "$name" != liblightsensor ] || fail "no $name recipe"
   [ -n "$recipe" ] || continue
   [ "$(echo "$recipe" | grep -c .)" -eq 1 ] || fail "not exactly one $name recipe: $recipe"
+  grep -qx "require ${include##*/}" "$recipe" || fail "$recipe does not require ${include##*/}"
   pv=${recipe##*/"${name}"_}
   pv=${pv%.bb}
-  srcrev=$(sed -n 's/^SRCREV = "\(.*\)"$/\1/p' "$recipe")
-  echo "$srcrev" | grep -Eqx '[0-9a-f]{40}' || fail "$recipe: SRCREV '$srcrev' is no full commit id"
   release=$(release_of "$pv")
   [ -n "$release" ] || fail "no commit of the history sets project(VERSION) to the recipe's PV $pv"
   [ "$srcrev" = "$release" ] ||
-    fail "$recipe: SRCREV is $srcrev ($(git log -1 --format='%cs %s' "$srcrev" 2>/dev/null || echo 'not in the history')), but $pv is $release ($(git log -1 --format='%cs %s' "$release"))"
+    fail "$recipe builds SRCREV $srcrev ($(git log -1 --format='%cs %s' "$srcrev" 2>/dev/null || echo 'not in the history')), but $pv is $release ($(git log -1 --format='%cs %s' "$release"))"
   echo "srcrev: $recipe builds $release, where the version became $pv"
 done

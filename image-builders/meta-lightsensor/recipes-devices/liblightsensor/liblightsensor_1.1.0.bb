@@ -7,30 +7,15 @@ DESCRIPTION = "liblightsensor gives a program on the device a settled raw \
                and tells when a full-scale reading cannot be trusted. Plain C \
                ABI, glibc only, no SONAME."
 SECTION = "libs"
-LICENSE = "MIT"
-LIC_FILES_CHKSUM = "file://LICENSE;md5=956d86dec0a35ca60f63e1214cc46db4"
 
-# The project's git repository, which the layer's user names once (in
-# local.conf or a distribution's configuration), as a fetcher URL with its
-# protocol, e.g. "git://HOST/PATH/liblightsensor.git;protocol=https". A
-# build from a checkout through externalsrc needs none (see README).
-# nooelint: oelint.vars.mispell.unknown - the layer's own setting
-LIGHTSENSOR_GIT_URI ??= ""
-SRC_URI = "${@'${LIGHTSENSOR_GIT_URI};branch=main;destsuffix=${BP}' if d.getVar('LIGHTSENSOR_GIT_URI') else ''}"
-SRCREV = "7b7e2a4a8576a508206070084ad8181d2ec3e1bd"
-
-# Without either, BitBake skips the recipe and says why.
-SKIP_RECIPE[liblightsensor] ?= "${@'' if d.getVar('LIGHTSENSOR_GIT_URI') or d.getVar('EXTERNALSRC') else \
-    'set LIGHTSENSOR_GIT_URI to the project\'s git repository, or build a checkout through externalsrc (see meta-lightsensor\'s README)'}"
+require liblightsensor-source.inc
+SKIP_RECIPE[liblightsensor] ?= "${LIGHTSENSOR_SKIP_REASON}"
 
 # The -ptest package's suites are built with googletest, which meta-oe
 # provides: without that layer there is no -ptest package, and nothing
 # depends on googletest.
 inherit cmake pkgconfig
 inherit_defer ${@bb.utils.contains('BBFILE_COLLECTIONS', 'openembedded-layer', 'ptest', '', d)}
-
-# The library calls glibc's interfaces and versions; musl is not supported.
-COMPATIBLE_HOST:libc-musl = "null"
 
 # The project's development tests and its simulator belong to its
 # development machines: not built here (the -ptest suites are, below), so

@@ -6,24 +6,13 @@ DESCRIPTION = "The Python module lightsensor: liblightsensor's settled raw \
                readings of the ambient light sensor for Python, pure Python \
                over ctypes, typed, safe to call from threads."
 SECTION = "devel/python"
-LICENSE = "MIT"
-LIC_FILES_CHKSUM = "file://LICENSE;md5=956d86dec0a35ca60f63e1214cc46db4"
 
-# The same repository and revision as liblightsensor's recipe: the binding
-# is the checkout's python/ (see meta-lightsensor's README).
-# nooelint: oelint.vars.mispell.unknown - the layer's own setting
-LIGHTSENSOR_GIT_URI ??= ""
-SRC_URI = "${@'${LIGHTSENSOR_GIT_URI};branch=main;destsuffix=${BP}' if d.getVar('LIGHTSENSOR_GIT_URI') else ''}"
-SRCREV = "7b7e2a4a8576a508206070084ad8181d2ec3e1bd"
-
-# Without either, BitBake skips the recipe and says why.
-SKIP_RECIPE[python3-lightsensor] ?= "${@'' if d.getVar('LIGHTSENSOR_GIT_URI') or d.getVar('EXTERNALSRC') else \
-    'set LIGHTSENSOR_GIT_URI to the project\'s git repository, or build a checkout through externalsrc (see meta-lightsensor\'s README)'}"
+# The same repository and release as liblightsensor: the binding is the
+# checkout's python/ (see meta-lightsensor's README).
+require liblightsensor-source.inc
+SKIP_RECIPE[python3-lightsensor] ?= "${LIGHTSENSOR_SKIP_REASON}"
 
 inherit python_setuptools_build_meta ptest
-
-# As liblightsensor, which it loads: glibc only, musl is not supported.
-COMPATIBLE_HOST:libc-musl = "null"
 
 # The package is built from the checkout's python/, its licence is the
 # checkout's: S stays the checkout, as for liblightsensor and externalsrc.
